@@ -1,0 +1,28 @@
+#pragma once
+// Number texts of the status box and number arguments of the encoder's
+// messages. Both follow the user's decimal separator, which the caller passes in.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Rounded to two decimals, halves to the even neighbour, in its shortest form:
+// 45.5, 100, 29.97.
+std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator);
+
+// "12.34 MB", "1.5 KB", "1023 B": the unit is chosen before the rounding.
+std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator);
+
+// "H:MM:SS"; hours are not limited to 23.
+std::wstring FormatTime(int32_t milliseconds);
+
+// The number in decimal, with zeros in front up to `width` characters.
+std::wstring PadNumber(int32_t number, int32_t width);
+
+// Decimal number texts: an optional sign, digits, and for the real numbers an
+// optional fraction after the separator and an exponent. Anything else, and a
+// value outside the type's range, gives no value.
+enum class NumberFault { None, NotANumber, Overflow };
+NumberFault ParseInt32(const std::wstring& text, const std::wstring& decimalSeparator, int32_t& value);
+NumberFault ParseDouble(const std::wstring& text, const std::wstring& decimalSeparator, double& value);
+NumberFault ParseSingle(const std::wstring& text, const std::wstring& decimalSeparator, float& value);
