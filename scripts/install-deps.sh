@@ -14,18 +14,6 @@ packages=(
   zip
 )
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps.sh: run as root (it installs Debian packages)" >&2
-  exit 1
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt-get update -q
-fi
-
 missing=()
 for p in "${packages[@]}"; do
   name=${p%%:*}
@@ -40,6 +28,16 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: missing ${missing[*]}; run this script as root to install them" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
 fi
 
 echo "install-deps.sh: installing ${missing[*]}"
