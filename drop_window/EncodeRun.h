@@ -67,10 +67,11 @@ class EncodeRun {
     // Acts on one message; throws EncodeError for a malformed one.
     void HandleMessage(const EncoderMessage& message);
 
-    void ShowProgress(int32_t frame, double sizeBytes, float framesPerSecond,
-                      int32_t millisecondsLeft);
-
   private:
+    // Status text and bar for one PROGRESS message; faults name that message.
+    void ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
+                      float framesPerSecond, int32_t millisecondsLeft);
+
     RunWindow& window_;
     std::wstring decimalSeparator_;
 };

@@ -1,0 +1,172 @@
+#include "drop_window/EncodeRun.h"
+
+#include "drop_window/NumberText.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+const wchar_t kDoneText[] = L"Encode completed successfully!";
+const wchar_t kDoneTitle[] = L"Done";
+
+namespace {
+
+// Error numbers of faults found while handling a message.
+constexpr int kMissingArgument = 9;
+constexpr int kNotANumber = 13;
+constexpr int kDivisionByZero = 11;
+constexpr int kOverflow = 6;
+constexpr int kOutOfMemory = 7;
+
+// Long enough to recognise the message, short enough for a message box.
+constexpr std::size_t kQuotedLineLimit = 200;
+
+std::wstring Quoted(const std::wstring& line) {
+    if (line.size() <= kQuotedLineLimit) {
+        return L"\"" + line + L"\"";
+    }
+    return L"\"" + line.substr(0, kQuotedLineLimit) + L"...\"";
+}
+
+[[noreturn]] void Fault(int number, const std::wstring& what, const EncoderMessage& message) {
+    throw EncodeError{number, what + L" in the encoder's message " + Quoted(message.Line) + L"."};
+}
+
+const std::wstring& Arg(const EncoderMessage& message, int32_t index) {
+    if (index >= message.ArgCount) {
+        Fault(kMissingArgument, L"Argument " + std::to_wstring(index) + L" is missing", message);
+    }
+    return message.Args[static_cast<std::size_t>(index)];
+}
+
+void CheckNumber(NumberFault fault, int32_t index, const wchar_t* kind,
+                 const EncoderMessage& message) {
+    const std::wstring argument = L"Argument " + std::to_wstring(index);
+    if (fault == NumberFault::NotANumber) {
+        Fault(kNotANumber, argument + L" is not " + kind, message);
+    }
+    if (fault == NumberFault::Overflow) {
+        Fault(kOverflow, argument + L" is too large for " + kind, message);
+    }
+}
+
+// 32-bit signed arithmetic of the progress fraction: an overflow is a fault.
+int32_t Checked(long long value, const EncoderMessage& message) {
+    if (value > INT32_MAX || value < INT32_MIN) {
+        Fault(kOverflow, L"Overflow while computing the progress", message);
+    }
+    return static_cast<int32_t>(value);
+}
+
+double Divide(double dividend, double divisor, const EncoderMessage& message) {
+    if (divisor == 0) {
+        Fault(kDivisionByZero, L"Division by zero", message);
+    }
+    return dividend / divisor;
+}
+
+} // namespace
+
+EncodeRun::EncodeRun(RunWindow& window, std::wstring decimalSeparator)
+    : window_(window), decimalSeparator_(std::move(decimalSeparator)) {}
+
+void EncodeRun::ShowBusy() {
+    Succeeded = false;
+    EncoderWindow = 0;
+    PassCount = 0;
+    FrameCount = 0;
+    CurrentPass = 0;
+    window_.ShowBusyLayout();
+}
+
+void EncodeRun::RunEncode(EncoderPort& encoder, const std::wstring& exePath,
+                          const std::wstring& sourceFile, const std::wstring& options) {
+    try {
+        try {
+            ShowBusy();
+            encoder.Start(exePath, sourceFile, options);
+            window_.SetStatusText(L"\r\n\r\nWaiting for Tolvane to start...");
+            std::vector<std::wstring> lines;
+            while (encoder.ReadLines(lines)) {
+                for (const std::wstring& line : lines) {
+                    HandleMessage(ParseMessage(line));
+                }
+                if (!window_.WaitForNextPoll()) {
+                    // The window is going away: no layout change, no box.
+                    encoder.Close();
+                    return;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            throw EncodeError{kOutOfMemory, L"Not enough memory for the encoder's output."};
+        }
+        encoder.Close();
+        window_.ShowIdle();
+        if (Succeeded) {
+            window_.ShowInfoBox(kDoneText, kDoneTitle);
+        }
+    } catch (const EncodeError& error) {
+        window_.ShowErrorBox(error.Description);
+        encoder.Close();
+        window_.ShowIdle();
+    }
+}
+
+void EncodeRun::HandleMessage(const EncoderMessage& message) {
+    const std::wstring& command = message.Command;
+    auto Int = [&](int32_t index) {
+        int32_t value = 0;
+        CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
+                    L"a 32-bit whole number", message);
+        return value;
+    };
+
+    if (command == L"VERSION") {
+        window_.SetStatusText(L"\r\n\r\nTolvane v" + Arg(message, 2) +
+                              L"\r\nWaiting for compressor selection.");
+    } else if (command == L"INIT") {
+        EncoderWindow = Int(0);
+    } else if (command == L"ERROR") {
+        window_.ShowErrorBox(Arg(message, 0));
+    } else if (command == L"ENC_START") {
+        PassCount = Int(0);
+        FrameCount = Int(1);
+    } else if (command == L"PASS_START") {
+        CurrentPass = Checked(static_cast<long long>(CurrentPass) + 1, message);
+    } else if (command == L"PROGRESS") {
+        // Converted from the last argument to the first.
+        const int32_t millisecondsLeft = Int(3);
+        float framesPerSecond = 0;
+        CheckNumber(ParseSingle(Arg(message, 2), decimalSeparator_, framesPerSecond), 2,
+                    L"a number", message);
+        double sizeBytes = 0;
+        CheckNumber(ParseDouble(Arg(message, 1), decimalSeparator_, sizeBytes), 1, L"a number",
+                    message);
+        const int32_t frame = Int(0);
+        ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
+    } else if (command == L"PASS_END") {
+        window_.SetStatusText(L"\r\n\r\nPass " + std::to_wstring(CurrentPass) + L"/" +
+                              std::to_wstring(PassCount) + L"\r\nComplete");
+        window_.SetProgress(Divide(CurrentPass, PassCount, message));
+    } else if (command == L"ENC_END") {
+        Succeeded = true;
+    }
+}
+
+void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
+                             float framesPerSecond, int32_t millisecondsLeft) {
+    const double percentage = Divide(frame, FrameCount, message) * 100.0;
+    window_.SetStatusText(L"\r\nPass " + std::to_wstring(CurrentPass) + L"/" +
+                          std::to_wstring(PassCount) + L" (" +
+                          FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " +
+                          std::to_wstring(frame) + L"/" + std::to_wstring(FrameCount) + L" (" +
+                          FormatDecimal(framesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
+                          FormatSize(sizeBytes, decimalSeparator_) + L"\r\nETA " +
+                          FormatTime(millisecondsLeft));
+
+    const int32_t framesBefore =
+        Checked(static_cast<long long>(FrameCount) * (static_cast<long long>(CurrentPass) - 1), message);
+    const int32_t done = Checked(static_cast<long long>(frame) + framesBefore, message);
+    const int32_t total = Checked(static_cast<long long>(FrameCount) * PassCount, message);
+    window_.SetProgress(Divide(done, total, message));
+}

@@ -1,0 +1,202 @@
+#include "drop_window/NumberText.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// printf output in the C locale, with its '.' replaced by the user's separator.
+std::wstring WithSeparator(const char* text, const std::wstring& decimalSeparator) {
+    std::wstring result;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '.') {
+            result += decimalSeparator;
+        } else {
+            result += static_cast<wchar_t>(*c);
+        }
+    }
+    return result;
+}
+
+void StripTrailingZeros(std::string& text) {
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        return;
+    }
+    std::size_t end = text.size();
+    while (end > point + 1 && text[end - 1] == '0') {
+        --end;
+    }
+    if (end == point + 1) {
+        --end;
+    }
+    text.erase(end);
+}
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Checks the grammar of a decimal number and rewrites it for strtod in the C
+// locale: [sign] digits [separator digits] [e [sign] digits], with at least
+// one mantissa digit. Integers accept only [sign] digits.
+bool ToCNumber(const std::wstring& text, const std::wstring& separator, bool allowFraction,
+               std::string& out) {
+    const std::wstring& sep = separator.empty() ? std::wstring(L".") : separator;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    out.clear();
+    if (i < n && (text[i] == L'+' || text[i] == L'-')) {
+        out += static_cast<char>(text[i++]);
+    }
+    std::size_t mantissaDigits = 0;
+    while (i < n && IsDigit(text[i])) {
+        out += static_cast<char>(text[i++]);
+        ++mantissaDigits;
+    }
+    if (allowFraction && text.compare(i, sep.size(), sep) == 0) {
+        i += sep.size();
+        out += '.';
+        while (i < n && IsDigit(text[i])) {
+            out += static_cast<char>(text[i++]);
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0) {
+        return false;
+    }
+    if (allowFraction && i < n && (text[i] == L'e' || text[i] == L'E')) {
+        out += 'e';
+        ++i;
+        if (i < n && (text[i] == L'+' || text[i] == L'-')) {
+            out += static_cast<char>(text[i++]);
+        }
+        std::size_t exponentDigits = 0;
+        while (i < n && IsDigit(text[i])) {
+            out += static_cast<char>(text[i++]);
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+    }
+    return i == n;
+}
+
+} // namespace
+
+std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator) {
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? L"NaN" : (value < 0 ? L"-Infinity" : L"Infinity");
+    }
+    const double scaled = value * 100.0;
+    if (std::fabs(scaled) < 9.0e15) {
+        // Exact in a double and in 64 bits; nearbyint rounds halves to even.
+        const long long hundredths = static_cast<long long>(std::nearbyint(scaled));
+        if (hundredths == 0) {
+            return L"0";
+        }
+        const unsigned long long magnitude =
+            static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+        std::wstring text = hundredths < 0 ? L"-" : L"";
+        text += std::to_wstring(magnitude / 100);
+        const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+        if (fraction != 0) {
+            text += decimalSeparator;
+            text += static_cast<wchar_t>(L'0' + fraction / 10);
+            if (fraction % 10 != 0) {
+                text += static_cast<wchar_t>(L'0' + fraction % 10);
+            }
+        }
+        return text;
+    }
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string text = buffer;
+    StripTrailingZeros(text);
+    return WithSeparator(text.c_str(), decimalSeparator);
+}
+
+std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator) {
+    if (bytes >= 1048576.0) {
+        return FormatDecimal(bytes / 1048576.0, decimalSeparator) + L" MB";
+    }
+    if (bytes >= 1024.0) {
+        return FormatDecimal(bytes / 1024.0, decimalSeparator) + L" KB";
+    }
+    // Below a kilobyte the size is written as it came, unrounded.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", bytes);
+    return WithSeparator(buffer, decimalSeparator) + L" B";
+}
+
+std::wstring FormatTime(int32_t milliseconds) {
+    const int32_t hours = milliseconds / 3600000;
+    const int32_t rest = milliseconds % 3600000;
+    const int32_t minutes = rest / 60000;
+    const int32_t seconds = rest % 60000 / 1000;
+    return PadNumber(hours, 1) + L":" + PadNumber(minutes, 2) + L":" + PadNumber(seconds, 2);
+}
+
+std::wstring PadNumber(int32_t number, int32_t width) {
+    std::wstring text = std::to_wstring(number);
+    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), L'0');
+    }
+    return text;
+}
+
+NumberFault ParseInt32(const std::wstring& text, const std::wstring& decimalSeparator,
+                       int32_t& value) {
+    std::string c;
+    if (!ToCNumber(text, decimalSeparator, false, c)) {
+        return NumberFault::NotANumber;
+    }
+    // Accumulate with a bound so that a long run of digits cannot overflow.
+    const bool negative = c[0] == '-';
+    long long magnitude = 0;
+    for (char digit : c) {
+        if (digit < '0' || digit > '9') {
+            continue;
+        }
+        magnitude = magnitude * 10 + (digit - '0');
+        if (magnitude > 2147483648LL) {
+            return NumberFault::Overflow;
+        }
+    }
+    const long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX || signedValue < INT32_MIN) {
+        return NumberFault::Overflow;
+    }
+    value = static_cast<int32_t>(signedValue);
+    return NumberFault::None;
+}
+
+NumberFault ParseDouble(const std::wstring& text, const std::wstring& decimalSeparator,
+                        double& value) {
+    std::string c;
+    if (!ToCNumber(text, decimalSeparator, true, c)) {
+        return NumberFault::NotANumber;
+    }
+    const double parsed = std::strtod(c.c_str(), nullptr);
+    if (std::isinf(parsed)) {
+        return NumberFault::Overflow;
+    }
+    value = parsed; // an underflow gives the nearest tiny value or 0
+    return NumberFault::None;
+}
+
+NumberFault ParseSingle(const std::wstring& text, const std::wstring& decimalSeparator,
+                        float& value) {
+    double parsed = 0;
+    const NumberFault fault = ParseDouble(text, decimalSeparator, parsed);
+    if (fault != NumberFault::None) {
+        return fault;
+    }
+    if (std::fabs(parsed) > FLT_MAX) {
+        return NumberFault::Overflow;
+    }
+    value = static_cast<float>(parsed);
+    return NumberFault::None;
+}
