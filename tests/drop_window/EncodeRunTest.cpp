@@ -1,0 +1,287 @@
+// The encode run: message handling, status texts, progress fractions, the
+// error path and the completion notice, against a recording window.
+
+#include "drop_window/EncodeRun.h"
+
+#include "RecordingWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An encoder whose reads are scripted: each entry is the lines of one poll.
+struct FakePort : EncoderPort {
+    std::deque<std::vector<std::wstring>> Polls;
+    bool FailStart = false;
+    bool FailRead = false;
+    int Closes = 0;
+    std::wstring Started;
+
+    void Start(const std::wstring& exePath, const std::wstring& sourcePath,
+               const std::wstring& options) override {
+        Started = exePath + L"|" + sourcePath + L"|" + options;
+        if (FailStart) {
+            throw EncodeError{513, L"Unable to create the process, make sure the EXE path is correct."};
+        }
+    }
+    bool ReadLines(std::vector<std::wstring>& lines) override {
+        if (FailRead && Polls.empty()) {
+            throw EncodeError{513, L"Unable to read from the pipe."};
+        }
+        if (Polls.empty()) {
+            return false;
+        }
+        lines = Polls.front();
+        Polls.pop_front();
+        return true;
+    }
+    void Close() override { ++Closes; }
+};
+
+class Handling : public testing::Test {
+  protected:
+    RecordingWindow window;
+    EncodeRun run{window, L"."};
+
+    void Handle(const std::wstring& line) { run.HandleMessage(ParseMessage(line)); }
+    // The description of the fault that a line raises, or "" if none.
+    std::wstring FaultOf(const std::wstring& line) {
+        try {
+            Handle(line);
+        } catch (const EncodeError& error) {
+            EXPECT_FALSE(error.Description.empty());
+            return error.Description;
+        }
+        return L"";
+    }
+};
+
+TEST_F(Handling, WorkedProgressExample) {
+    Handle(L"ENC_START 2 1000");
+    Handle(L"PASS_START");
+    Handle(L"PROGRESS 455 12940000 29.97 65000");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05");
+    ASSERT_EQ(window.Only(L"progress").size(), 1u);
+    EXPECT_DOUBLE_EQ(window.Only(L"progress")[0].Fraction, 0.2275);
+}
+
+TEST_F(Handling, StatusTextsOfTheWholeEncode) {
+    Handle(L"VERSION 1 0 :1.0 beta");
+    EXPECT_EQ(window.LastStatus(), L"\r\n\r\nTolvane v1.0 beta\r\nWaiting for compressor selection.");
+    Handle(L"INIT 65552");
+    EXPECT_EQ(run.EncoderWindow, 65552);
+    Handle(L"enc_start 2 300");
+    EXPECT_EQ(run.PassCount, 2);
+    EXPECT_EQ(run.FrameCount, 300);
+    Handle(L"PASS_START");
+    Handle(L"PROGRESS 100 1536 25 4000");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/2 (33.33%)\r\nFrame 100/300 (25 FPS)\r\nSize: 1.5 KB\r\nETA 0:00:04");
+    Handle(L"PASS_END");
+    EXPECT_EQ(window.LastStatus(), L"\r\n\r\nPass 1/2\r\nComplete");
+    EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, 0.5);
+    Handle(L"PASS_START");
+    Handle(L"PROGRESS 300 2097152 30.5 0");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 2/2 (100%)\r\nFrame 300/300 (30.5 FPS)\r\nSize: 2 MB\r\nETA 0:00:00");
+    EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, 1.0);
+    EXPECT_FALSE(run.Succeeded);
+    Handle(L"ENC_END");
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_TRUE(window.Only(L"error").empty());
+}
+
+TEST_F(Handling, ErrorShowsItsTextAndOtherCommandsAreIgnored) {
+    Handle(L"ERROR :Cannot open file");
+    Handle(L"ERROR only the first word");
+    Handle(L"UNKNOWN 1 2 3");
+    Handle(L"");
+    const auto errors = window.Only(L"error");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].Text, L"Cannot open file");
+    EXPECT_EQ(errors[1].Text, L"only");
+    EXPECT_EQ(window.Calls.size(), 2u);
+}
+
+TEST_F(Handling, ProgressBeforeAnyPassGivesANegativeFraction) {
+    Handle(L"ENC_START 2 1000");
+    Handle(L"PROGRESS 500 10 1 1000");
+    EXPECT_EQ(window.LastStatus().substr(0, 12), L"\r\nPass 0/2 (");
+    EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, -0.25);
+}
+
+TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
+    EncodeRun comma{window, L","};
+    comma.HandleMessage(ParseMessage(L"ENC_START 1 3"));
+    comma.HandleMessage(ParseMessage(L"PASS_START"));
+    comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536,5 29,97 1000"));
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/1 (33,33%)\r\nFrame 1/3 (29,97 FPS)\r\nSize: 1,5 KB\r\nETA 0:00:01");
+    EXPECT_THROW(comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536 29.97 1000")), EncodeError);
+}
+
+TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
+    const struct {
+        const wchar_t* Setup;
+        const wchar_t* Line;
+        const wchar_t* Fault;
+    } cases[] = {
+        {L"", L"VERSION 1 0", L"Argument 2 is missing"},
+        {L"", L"INIT", L"Argument 0 is missing"},
+        {L"", L"ERROR", L"Argument 0 is missing"},
+        {L"", L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
+        {L"", L"INIT 4294967295", L"Argument 0 is too large"},
+        {L"", L"ENC_START 2", L"Argument 1 is missing"},
+        {L"ENC_START 1 10", L"PROGRESS 1 2 3", L"Argument 3 is missing"},
+        {L"ENC_START 1 10", L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
+        {L"ENC_START 1 10", L"PROGRESS 1 2 1e39 4", L"Argument 2 is too large"},
+        {L"ENC_START 1 10", L"PROGRESS x 1e999 3 4", L"Argument 1 is too large"},
+        {L"", L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {L"ENC_START 0 10", L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {L"", L"PASS_END", L"Division by zero"},
+        {L"ENC_START 2 2000000000", L"PROGRESS 2000000000 1 1 1", L"Overflow"},
+    };
+    for (const auto& c : cases) {
+        EncodeRun fresh{window, L"."};
+        if (*c.Setup != L'\0') {
+            fresh.HandleMessage(ParseMessage(c.Setup));
+        }
+        std::wstring description;
+        try {
+            fresh.HandleMessage(ParseMessage(c.Line));
+        } catch (const EncodeError& error) {
+            description = error.Description;
+        }
+        EXPECT_EQ(description.rfind(c.Fault, 0), 0u) << c.Line << " gave: " << description;
+        EXPECT_NE(description.find(std::wstring(L"\"") + c.Line + L"\""), std::wstring::npos)
+            << description;
+    }
+}
+
+TEST_F(Handling, OrderOfTextAndFaultOnAZeroDivisor) {
+    // No frame count: the fault comes before the status text changes.
+    EXPECT_NE(FaultOf(L"PROGRESS 1 2 3 4"), L"");
+    EXPECT_TRUE(window.Only(L"status").empty());
+    // Frames but no passes: the text is written, then the fraction faults.
+    Handle(L"ENC_START 0 10");
+    EXPECT_NE(FaultOf(L"PROGRESS 1 2 3 4"), L"");
+    EXPECT_EQ(window.Only(L"status").size(), 1u);
+    EXPECT_NE(FaultOf(L"PASS_END"), L"");
+    EXPECT_EQ(window.LastStatus(), L"\r\n\r\nPass 0/0\r\nComplete");
+    EXPECT_TRUE(window.Only(L"progress").empty());
+}
+
+TEST_F(Handling, LongLinesAreShortenedInTheDescription) {
+    const std::wstring description = FaultOf(L"INIT " + std::wstring(100000, L'7'));
+    EXPECT_LT(description.size(), 400u);
+    EXPECT_NE(description.find(L"...\""), std::wstring::npos);
+}
+
+class Running : public testing::Test {
+  protected:
+    RecordingWindow window;
+    EncodeRun run{window, L"."};
+    FakePort port;
+
+    std::vector<std::wstring> Kinds() const {
+        std::vector<std::wstring> kinds;
+        for (const auto& call : window.Calls) {
+            if (call.What != L"status" && call.What != L"progress") {
+                kinds.push_back(call.What);
+            }
+        }
+        return kinds;
+    }
+    void Run() { run.RunEncode(port, L"C:\\tool\\tolvane.exe", L"C:\\clips\\a.avs", L"-x l -2"); }
+};
+
+TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
+    port.Polls = {{L"VERSION 1 0 1.0", L"INIT 5"}, {}, {L"ENC_START 1 10", L"PASS_START"},
+                  {L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"}};
+    Run();
+    EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\a.avs|-x l -2");
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait",
+                                                  L"idle", L"info"}));
+    EXPECT_EQ(window.Only(L"status")[0].Text, L"\r\n\r\nWaiting for Tolvane to start...");
+    EXPECT_EQ(window.Only(L"info")[0].Text, L"Done: Encode completed successfully!");
+    EXPECT_EQ(port.Closes, 1);
+}
+
+TEST_F(Running, ExitWithoutEncEndReturnsQuietly) {
+    port.Polls = {{L"ENC_START 1 10", L"PASS_START"}};
+    Run();
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"idle"}));
+    EXPECT_EQ(port.Closes, 1);
+}
+
+TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
+    const struct {
+        const char* Name;
+        bool FailStart;
+        bool FailRead;
+        std::vector<std::wstring> Lines;
+        std::wstring Description;
+    } cases[] = {
+        {"start", true, false, {}, L"Unable to create the process, make sure the EXE path is correct."},
+        {"read", false, true, {}, L"Unable to read from the pipe."},
+        {"message", false, false, {L"ENC_END", L"INIT x", L"ERROR :not shown"}, L"Argument 0 is not"},
+    };
+    for (const auto& c : cases) {
+        RecordingWindow w;
+        EncodeRun r{w, L"."};
+        FakePort p;
+        p.FailStart = c.FailStart;
+        p.FailRead = c.FailRead;
+        if (!c.Lines.empty()) {
+            p.Polls = {c.Lines};
+        }
+        r.RunEncode(p, L"exe", L"src", L"");
+        const auto errors = w.Only(L"error");
+        ASSERT_EQ(errors.size(), 1u) << c.Name;
+        EXPECT_EQ(errors[0].Text.rfind(c.Description, 0), 0u) << c.Name;
+        EXPECT_EQ(w.Calls.back().What, L"idle") << c.Name; // no Done box, even after ENC_END
+        EXPECT_EQ(p.Closes, 1) << c.Name;
+    }
+}
+
+TEST_F(Running, ClosingWindowEndsTheLoopWithoutLayoutOrBox) {
+    port.Polls = {{L"ENC_END"}, {L"ENC_START 1 1"}, {L"PASS_START"}};
+    int waits = 0;
+    window.OnWait = [&] { return ++waits < 2; };
+    Run();
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait"}));
+    EXPECT_EQ(port.Closes, 1);
+    EXPECT_EQ(port.Polls.size(), 1u);
+}
+
+TEST_F(Running, BurstOfProgressIsHandledInOnePoll) {
+    std::vector<std::wstring> burst{L"ENC_START 1 100000", L"PASS_START"};
+    for (int frame = 1; frame <= 100000; ++frame) {
+        burst.push_back(L"PROGRESS " + std::to_wstring(frame) + L" 1048576 25 1000");
+    }
+    port.Polls = {burst};
+    Run();
+    EXPECT_EQ(window.Only(L"wait").size(), 1u);
+    EXPECT_EQ(window.Only(L"progress").size(), 100000u);
+    EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, 1.0);
+}
+
+TEST_F(Running, EachRunStartsWithFreshCounters) {
+    port.Polls = {{L"INIT 9", L"ENC_START 2 10", L"PASS_START", L"ENC_END"}};
+    Run();
+    EXPECT_TRUE(run.Succeeded);
+    port.Polls = {{L"PASS_START"}};
+    Run();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.EncoderWindow, 0);
+    EXPECT_EQ(run.PassCount, 0);
+    EXPECT_EQ(run.FrameCount, 0);
+    EXPECT_EQ(run.CurrentPass, 1);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// Number texts of the status box and number arguments of the messages.
+
+#include "drop_window/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(FormatDecimal, RoundsHalvesToEvenInShortestForm) {
+    const struct {
+        double Value;
+        const wchar_t* Dot;
+        const wchar_t* Comma;
+    } cases[] = {
+        {45.5, L"45.5", L"45,5"},
+        {100, L"100", L"100"},
+        {29.97f, L"29.97", L"29,97"}, // a single-precision value widened
+        {100.0 / 3, L"33.33", L"33,33"},
+        {0.125, L"0.12", L"0,12"},    // exact half: to the even neighbour
+        {0.375, L"0.38", L"0,38"},
+        {2.5, L"2.5", L"2,5"},
+        {-0.001, L"0", L"0"},         // no negative zero
+        {-12.345678, L"-12.35", L"-12,35"},
+        {1e20, L"100000000000000000000", L"100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDecimal(c.Value, L"."), c.Dot) << c.Value;
+        EXPECT_EQ(FormatDecimal(c.Value, L","), c.Comma) << c.Value;
+    }
+}
+
+TEST(FormatSize, ChoosesTheUnitBeforeRounding) {
+    const struct {
+        double Bytes;
+        const wchar_t* Text;
+    } cases[] = {
+        {1023, L"1023 B"},     {1024, L"1 KB"},          {1536, L"1.5 KB"},
+        {1048576, L"1 MB"},    {1048575, L"1024 KB"},    {1023.5, L"1023.5 B"},
+        {12940000, L"12.34 MB"}, {0, L"0 B"},            {1e300, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.Text != nullptr) {
+            EXPECT_EQ(FormatSize(c.Bytes, L"."), c.Text) << c.Bytes;
+        } else {
+            EXPECT_NE(FormatSize(c.Bytes, L".").find(L" MB"), std::wstring::npos);
+        }
+    }
+    EXPECT_EQ(FormatSize(1536, L","), L"1,5 KB");
+    EXPECT_EQ(FormatSize(1023.5, L","), L"1023,5 B");
+}
+
+TEST(FormatTime, TruncatesToWholeSeconds) {
+    EXPECT_EQ(FormatTime(59999), L"0:00:59");
+    EXPECT_EQ(FormatTime(3723000), L"1:02:03");
+    EXPECT_EQ(FormatTime(36000000), L"10:00:00");
+    EXPECT_EQ(FormatTime(0), L"0:00:00");
+    EXPECT_EQ(FormatTime(std::numeric_limits<int32_t>::max()), L"596:31:23");
+}
+
+TEST(PadNumber, PadsWithLeadingZerosOnly) {
+    EXPECT_EQ(PadNumber(5, 3), L"005");
+    EXPECT_EQ(PadNumber(1234, 2), L"1234");
+    EXPECT_EQ(PadNumber(0, 1), L"0");
+}
+
+TEST(ParseNumbers, WholeNumbersAreStrictDecimal32Bit) {
+    const struct {
+        const wchar_t* Text;
+        NumberFault Fault;
+        int32_t Value;
+    } cases[] = {
+        {L"455", NumberFault::None, 455},
+        {L"-7", NumberFault::None, -7},
+        {L"+7", NumberFault::None, 7},
+        {L"2147483647", NumberFault::None, 2147483647},
+        {L"-2147483648", NumberFault::None, std::numeric_limits<int32_t>::min()},
+        {L"2147483648", NumberFault::Overflow, 0},
+        {L"99999999999999999999999", NumberFault::Overflow, 0},
+        {L"", NumberFault::NotANumber, 0},
+        {L"-", NumberFault::NotANumber, 0},
+        {L"12a", NumberFault::NotANumber, 0},
+        {L"1.5", NumberFault::NotANumber, 0},
+        {L"0x10", NumberFault::NotANumber, 0},
+        {L" 1", NumberFault::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(ParseInt32(c.Text, L".", value), c.Fault) << c.Text;
+        if (c.Fault == NumberFault::None) {
+            EXPECT_EQ(value, c.Value) << c.Text;
+        }
+    }
+}
+
+TEST(ParseNumbers, RealNumbersFollowTheDecimalSeparator) {
+    const struct {
+        const wchar_t* Text;
+        const wchar_t* Separator;
+        NumberFault Fault;
+        double Value;
+    } cases[] = {
+        {L"29.97", L".", NumberFault::None, 29.97},
+        {L"29,97", L",", NumberFault::None, 29.97},
+        {L"29.97", L",", NumberFault::NotANumber, 0},
+        {L"12940000", L".", NumberFault::None, 12940000},
+        {L"1e3", L".", NumberFault::None, 1000},
+        {L"-2.5E-1", L".", NumberFault::None, -0.25},
+        {L".5", L".", NumberFault::None, 0.5},
+        {L"5.", L".", NumberFault::None, 5},
+        {L"1e400", L".", NumberFault::Overflow, 0},
+        {L"1e", L".", NumberFault::NotANumber, 0},
+        {L".", L".", NumberFault::NotANumber, 0},
+        {L"inf", L".", NumberFault::NotANumber, 0},
+        {L"nan", L".", NumberFault::NotANumber, 0},
+        {L"1.2.3", L".", NumberFault::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ParseDouble(c.Text, c.Separator, value), c.Fault) << c.Text;
+        if (c.Fault == NumberFault::None) {
+            EXPECT_DOUBLE_EQ(value, c.Value) << c.Text;
+        }
+    }
+    float single = 0;
+    EXPECT_EQ(ParseSingle(L"1e39", L".", single), NumberFault::Overflow);
+    EXPECT_EQ(ParseSingle(L"29.97", L".", single), NumberFault::None);
+    EXPECT_EQ(single, 29.97f);
+}
+
+} // namespace

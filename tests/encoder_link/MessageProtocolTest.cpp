@@ -1,0 +1,131 @@
+// Framing of received text into CR LF lines, and parsing of one line.
+
+#include "encoder_link/AnsiText.h"
+#include "encoder_link/EncoderMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+struct FramingCase {
+    const char* Name;
+    std::vector<std::wstring> Reads;   // text handed over by successive reads
+    std::vector<Lines> LinesPerRead;   // lines each read completes
+    std::wstring PendingAfter;
+};
+
+class Framing : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, DeliversExactlyTheLinesEndedByCrLf) {
+    const FramingCase& c = GetParam();
+    std::wstring pending;
+    Lines lines{L"left over from an earlier call"};
+    for (std::size_t i = 0; i < c.Reads.size(); ++i) {
+        TakeLines(pending, c.Reads[i], lines);
+        EXPECT_EQ(lines, c.LinesPerRead[i]) << "read " << i;
+    }
+    EXPECT_EQ(pending, c.PendingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Framing,
+    testing::Values(
+        FramingCase{"TextInPieces",
+                    {L"PASS_", L"START\r\nPROG"},
+                    {{}, {L"PASS_START"}},
+                    L"PROG"},
+        FramingCase{"LoneCrAndLfStayInTheLine", {L"a\rb\nc\r\n"}, {{L"a\rb\nc"}}, L""},
+        FramingCase{"CrBeforeCrLf", {L"x\r\r\n"}, {{L"x\r"}}, L""},
+        FramingCase{"EmptyLines", {L"\r\n\r\nINIT\r\n"}, {{L"", L"", L"INIT"}}, L""},
+        FramingCase{"CrLfSplitAcrossReads",
+                    {L"ENC_END\r", L"\nPASS_END\r\n"},
+                    {{}, {L"ENC_END", L"PASS_END"}},
+                    L""},
+        FramingCase{"LfAloneAfterPendingText", {L"abc", L"\n", L"\r\n"}, {{}, {}, {L"abc\n"}}, L""},
+        FramingCase{"TextLeftPending", {L"A\r\nB", L"", L"C"}, {{L"A"}, {}, {}}, L"BC"},
+        FramingCase{"ManyLinesInOneRead",
+                    {L"1\r\n2\r\n3\r\n4"},
+                    {{L"1", L"2", L"3"}},
+                    L"4"}),
+    [](const testing::TestParamInfo<FramingCase>& info) { return info.param.Name; });
+
+TEST(Framing, LongLineInManyPiecesIsAssembled) {
+    std::wstring pending;
+    Lines lines;
+    for (int i = 0; i < 10000; ++i) {
+        TakeLines(pending, L"0123456789", lines);
+        ASSERT_TRUE(lines.empty());
+    }
+    TakeLines(pending, L"\r\n", lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 100000u);
+    EXPECT_TRUE(pending.empty());
+}
+
+struct ParseCase {
+    std::wstring Line;
+    std::wstring Command;
+    std::vector<std::wstring> Args;
+};
+
+class Parsing : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parsing, SplitsCommandAndArguments) {
+    const ParseCase& c = GetParam();
+    const EncoderMessage message = ParseMessage(c.Line);
+    EXPECT_EQ(message.Command, c.Command);
+    EXPECT_EQ(message.ArgCount, static_cast<int32_t>(c.Args.size()));
+    EXPECT_EQ(message.Args, c.Args);
+    EXPECT_EQ(message.Line, c.Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Parsing,
+    testing::Values(
+        ParseCase{L"VERSION 1 2 :v 1.3", L"VERSION", {L"1", L"2", L"v 1.3"}},
+        ParseCase{L"progress 10 2048 25 4000", L"PROGRESS", {L"10", L"2048", L"25", L"4000"}},
+        ParseCase{L"ERROR :Cannot open file", L"ERROR", {L"Cannot open file"}},
+        ParseCase{L"INIT", L"INIT", {}},
+        ParseCase{L"", L"", {}},
+        ParseCase{L" INIT 5", L"", {L"INIT", L"5"}},
+        ParseCase{L"A b  c", L"A", {L"b", L"", L"c"}},    // two blanks: an empty argument
+        ParseCase{L"A b ", L"A", {L"b"}},                 // trailing blank: nothing more
+        ParseCase{L"A b :", L"A", {L"b", L""}},           // lone colon last: one empty argument
+        ParseCase{L"A b:c :d  e ", L"A", {L"b:c", L"d  e "}}, // colon only counts first
+        ParseCase{L"A ::x", L"A", {L":x"}},
+        ParseCase{L"Pass_End\tx y", L"PASS_END\tX", {L"y"}}, // a tab is no blank
+        ParseCase{L"init AbC", L"INIT", {L"AbC"}}));          // arguments keep their case
+
+struct AnsiCase {
+    const char* Name;
+    std::string Bytes;
+    std::size_t Complete;
+};
+
+class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
+
+TEST_P(AnsiBoundary, NeverCutsADoubleByteCharacter) {
+    // Lead bytes of code page 932: 0x81-0x9F and 0xE0-0xFC.
+    LeadByteTable lead{};
+    for (int b = 0x81; b <= 0x9F; ++b) lead[b] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = true;
+    const AnsiCase& c = GetParam();
+    EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), lead), c.Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnsiBoundary,
+    testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
+                    AnsiCase{"WholePair", "a\x82\xa0", 3},
+                    AnsiCase{"LeadByteLast", "ab\x82", 2},
+                    // 0x82 here is the trail of 0x81 0x82, so nothing is cut.
+                    AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
+                    AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
+    [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
+
+} // namespace
