@@ -1,0 +1,283 @@
+// Fuzzes the road from the encoder's bytes to the run's handling: cutting the
+// reads at character boundaries, framing CR LF lines, parsing each line and
+// handling the message, both line by line and through the whole run.
+//
+// Input layout:
+//   byte 0, bit 0: decimal separator, 0 for "." and 1 for ","
+//   byte 0, bit 1: code page, 0 for single-byte, 1 for double-byte (lead bytes as in 932)
+//   byte 1:        pattern of read sizes (see ReadSizes)
+//   the rest:      what the encoder writes
+// The starting inputs in corpus/ begin with printable header bytes ("0@", "1A", ...).
+
+#include "drop_window/EncodeRun.h"
+#include "encoder_link/AnsiText.h"
+#include "encoder_link/EncodeError.h"
+#include "encoder_link/EncoderMessage.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "broken invariant: %s\n", what);
+    std::abort();
+}
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        Fail(what);
+    }
+}
+
+LeadByteTable SingleByteLeads() { return LeadByteTable{}; }
+
+LeadByteTable DoubleByteLeads() {
+    LeadByteTable lead{};
+    for (int b = 0x81; b <= 0x9F; ++b) lead[static_cast<std::size_t>(b)] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b) lead[static_cast<std::size_t>(b)] = true;
+    return lead;
+}
+
+// Stand-in for the ANSI conversion. It is deterministic, so text converted in
+// pieces can be compared with the same bytes converted in one go. A byte pair
+// becomes one character at or above U+8100, never a CR, an LF or a blank, as
+// in a real double-byte code page.
+std::wstring Decode(const unsigned char* bytes, std::size_t size, const LeadByteTable& lead) {
+    std::wstring text;
+    text.reserve(size);
+    std::size_t i = 0;
+    while (i < size) {
+        if (lead[bytes[i]]) {
+            Require(i + 1 < size, "a converted piece ends inside a double-byte character");
+            text += static_cast<wchar_t>(bytes[i] << 8 | bytes[i + 1]);
+            i += 2;
+        } else {
+            text += static_cast<wchar_t>(bytes[i]);
+            ++i;
+        }
+    }
+    return text;
+}
+
+// Read sizes from 0 (an empty poll) up to a limit chosen by the pattern byte;
+// pattern values with the low three bits 0 give one read of everything. The
+// 16-bit generator has full period, so every size below the limit comes up.
+class ReadSizes {
+  public:
+    explicit ReadSizes(unsigned char pattern)
+        : state_(static_cast<uint16_t>(pattern * 257u)), limit_(kLimits[pattern % 8]) {}
+
+    std::size_t Next(std::size_t remaining) {
+        if (limit_ == 0) {
+            return remaining;
+        }
+        state_ = static_cast<uint16_t>(state_ * 25173u + 13849u);
+        const std::size_t size = state_ % limit_;
+        return size < remaining ? size : remaining;
+    }
+
+  private:
+    static constexpr std::size_t kLimits[8] = {0, 2, 3, 4, 8, 17, 64, 4097};
+    uint16_t state_;
+    std::size_t limit_;
+};
+
+// Counts the run's calls to the window and checks what it is handed.
+struct CountingWindow : RunWindow {
+    int Busy = 0;
+    int Idle = 0;
+    int Statuses = 0;
+    int Progresses = 0;
+    int ErrorBoxes = 0;
+    int InfoBoxes = 0;
+    int Waits = 0;
+    bool LastWasIdleOrInfo = false;
+
+    void ShowBusyLayout() override { ++Busy; LastWasIdleOrInfo = false; }
+    void ShowIdle() override { ++Idle; LastWasIdleOrInfo = true; }
+    void SetStatusText(const std::wstring& text) override {
+        Require(!text.empty(), "status text is empty");
+        ++Statuses;
+        LastWasIdleOrInfo = false;
+    }
+    void SetProgress(double fraction) override {
+        // A ratio of two 32-bit numbers with a non-zero divisor.
+        Require(std::isfinite(fraction), "progress fraction is not finite");
+        ++Progresses;
+        LastWasIdleOrInfo = false;
+    }
+    void ShowErrorBox(const std::wstring&) override { ++ErrorBoxes; LastWasIdleOrInfo = false; }
+    void ShowInfoBox(const std::wstring& text, const std::wstring& title) override {
+        Require(text == kDoneText && title == kDoneTitle, "unexpected information box");
+        ++InfoBoxes;
+        LastWasIdleOrInfo = true;
+    }
+    bool WaitForNextPoll() override {
+        ++Waits;
+        LastWasIdleOrInfo = false;
+        return true;
+    }
+};
+
+// Hands the run the batches of lines that the framing produced, one per poll.
+struct ReplayPort : EncoderPort {
+    const std::vector<std::vector<std::wstring>>& Batches;
+    std::size_t Next = 0;
+    int Starts = 0;
+    int Closes = 0;
+
+    explicit ReplayPort(const std::vector<std::vector<std::wstring>>& batches) : Batches(batches) {}
+    void Start(const std::wstring&, const std::wstring&, const std::wstring&) override { ++Starts; }
+    bool ReadLines(std::vector<std::wstring>& lines) override {
+        if (Next == Batches.size()) {
+            return false;
+        }
+        lines = Batches[Next++];
+        return true;
+    }
+    void Close() override { ++Closes; }
+};
+
+bool HasCrLf(const std::wstring& text, std::size_t from) {
+    return text.find(L"\r\n", from) != std::wstring::npos;
+}
+
+wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+// The message must be the line cut as the grammar says: the command up to the
+// first blank, then each argument ended by a blank, a colon argument last.
+void CheckParse(const std::wstring& line, const EncoderMessage& message) {
+    Require(message.Line == line, "message does not keep its line");
+    Require(message.ArgCount == static_cast<int32_t>(message.Args.size()), "ArgCount differs from Args");
+    const std::size_t n = line.size();
+    const std::size_t commandEnd = message.Command.size();
+    Require(commandEnd == n || (commandEnd < n && line[commandEnd] == L' '),
+            "command does not end at the first blank");
+    for (std::size_t i = 0; i < commandEnd; ++i) {
+        Require(line[i] != L' ' && message.Command[i] == UpperAscii(line[i]),
+                "command is not the upper-cased first word");
+    }
+    std::size_t position = commandEnd + 1;
+    for (std::size_t i = 0; i < message.Args.size(); ++i) {
+        const std::wstring& arg = message.Args[i];
+        Require(position < n, "argument starts past the end of the line");
+        if (line[position] == L':') {
+            Require(i + 1 == message.Args.size(), "colon argument is not the last");
+            Require(line.compare(position + 1, std::wstring::npos, arg) == 0,
+                    "colon argument is not the rest of the line");
+            position = n;
+        } else {
+            const std::size_t end = position + arg.size();
+            Require(arg.find(L' ') == std::wstring::npos, "plain argument holds a blank");
+            Require(line.compare(position, arg.size(), arg) == 0, "argument is not the line's text");
+            Require(end == n || (end < n && line[end] == L' '), "argument does not end at a blank");
+            position = end + 1;
+        }
+    }
+    Require(position >= n, "text left after the last argument");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const std::wstring separator = (data[0] & 1) != 0 ? L"," : L".";
+    const LeadByteTable lead = (data[0] & 2) != 0 ? DoubleByteLeads() : SingleByteLeads();
+    ReadSizes sizes(data[1]);
+    const unsigned char* bytes = data + 2;
+    const std::size_t total = size - 2;
+
+    // Line by line: every message is handled, a fault does not stop the rest.
+    CountingWindow window;
+    EncodeRun run(window, separator);
+    bool faulted = false;
+    int errorBoxesBeforeFault = 0;
+
+    std::vector<unsigned char> carry; // bytes of a character whose rest has not come
+    std::size_t offset = 0;
+    std::size_t converted = 0;
+    std::wstring pending;
+    std::vector<std::wstring> lines{L"left over from an earlier call"};
+    std::vector<std::vector<std::wstring>> batches;
+    std::wstring delivered; // every line with its CR LF, in order
+
+    while (offset < total) {
+        const std::size_t readSize = sizes.Next(total - offset);
+        carry.insert(carry.end(), bytes + offset, bytes + offset + readSize);
+        offset += readSize;
+
+        const std::size_t complete = CompleteCharactersLength(
+            reinterpret_cast<const char*>(carry.data()), carry.size(), lead);
+        Require(complete <= carry.size() && carry.size() - complete <= 1,
+                "more than one byte held back");
+        const std::wstring received = Decode(carry.data(), complete, lead);
+        converted += complete;
+        carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(complete));
+
+        TakeLines(pending, received, lines);
+        // The pending text before this read had no CR LF; only the new text and
+        // the character in front of it can hold one.
+        const std::size_t fresh = pending.size() > received.size() ? pending.size() - received.size() - 1 : 0;
+        Require(!HasCrLf(pending, fresh), "pending text holds a CR LF");
+
+        for (const std::wstring& line : lines) {
+            Require(!HasCrLf(line, 0), "a line holds a CR LF");
+            delivered += line;
+            delivered += L"\r\n";
+            const EncoderMessage message = ParseMessage(line);
+            CheckParse(line, message);
+            try {
+                run.HandleMessage(message);
+            } catch (const EncodeError& error) {
+                Require(!error.Description.empty(), "a fault without a description");
+                Require(error.Number != 0, "a fault without a number");
+                if (!faulted) {
+                    faulted = true;
+                    errorBoxesBeforeFault = window.ErrorBoxes;
+                }
+            }
+        }
+        batches.push_back(lines);
+    }
+
+    // No byte is lost: all were converted except at most one lead byte at a
+    // character boundary, and the text comes out as it went in.
+    Require(converted + carry.size() == total, "bytes lost between reads");
+    const std::size_t whole = CompleteCharactersLength(reinterpret_cast<const char*>(bytes), total, lead);
+    Require(whole == converted, "pieces and the whole cut at different places");
+    Require(carry.empty() || lead[carry[0]], "a byte held back that is no lead byte");
+    Require(!HasCrLf(pending, 0), "pending text holds a CR LF");
+    Require(delivered + pending == Decode(bytes, whole, lead), "lines and pending differ from the input");
+
+    // The whole run over the same polls: it stops at the first fault, with
+    // exactly one more error box, and never throws.
+    CountingWindow runWindow;
+    EncodeRun fullRun(runWindow, separator);
+    ReplayPort port(batches);
+    fullRun.RunEncode(port, L"tolvane.exe", L"clip.avs", L"");
+    Require(port.Starts == 1 && port.Closes == 1, "encoder not started and closed once");
+    Require(runWindow.Busy == 1 && runWindow.Idle == 1, "busy and idle layouts not shown once");
+    Require(runWindow.LastWasIdleOrInfo, "the run does not end idle");
+    if (faulted) {
+        Require(runWindow.ErrorBoxes == errorBoxesBeforeFault + 1, "fault not shown once");
+        Require(runWindow.InfoBoxes == 0, "completion shown after a fault");
+    } else {
+        Require(port.Next == batches.size(), "run stopped before the last poll");
+        Require(runWindow.ErrorBoxes == window.ErrorBoxes, "error boxes differ");
+        Require(runWindow.InfoBoxes == (run.Succeeded ? 1 : 0), "completion box does not follow ENC_END");
+        Require(fullRun.PassCount == run.PassCount && fullRun.FrameCount == run.FrameCount &&
+                    fullRun.CurrentPass == run.CurrentPass && fullRun.EncoderWindow == run.EncoderWindow,
+                "counters differ from line-by-line handling");
+        Require(runWindow.Progresses == window.Progresses && runWindow.Statuses == window.Statuses + 1,
+                "status and progress calls differ");
+    }
+    return 0;
+}
