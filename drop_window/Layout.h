@@ -1,0 +1,35 @@
+#pragma once
+// Where the main window's controls stand, in twips (1/1440 inch), and their
+// conversion to pixels at a given DPI (15 twips a pixel at 96 DPI).
+
+#include <cstdint>
+
+struct TwipRect {
+    int32_t Left, Top, Width, Height;
+};
+
+struct PixelRect {
+    int32_t Left, Top, Width, Height;
+};
+
+enum class Control { Opt2Pass, OptOverwrite, Drop, Stop, Status, Progress, Count };
+
+// The client area of the window.
+constexpr TwipRect kClientTwips{0, 0, 3375, 3135};
+
+constexpr TwipRect kControlTwips[] = {
+    {120, 120, 1575, 255},  // chkOpt_2Pass
+    {120, 420, 2235, 255},  // chkOpt_Overwrite
+    {120, 780, 3135, 2235}, // fraDrop
+    {1320, 960, 735, 315},  // cmdStop
+    {120, 1380, 3135, 1275}, // txtStatus
+    {120, 2760, 3135, 255}, // picProgress
+};
+
+// Twips to pixels, rounded to the nearest pixel.
+int32_t TwipsToPixels(int32_t twips, int32_t dpi);
+PixelRect ToPixels(const TwipRect& twips, int32_t dpi);
+PixelRect ControlRect(Control control, int32_t dpi);
+
+// The window font, Tahoma 8.25 pt, as a character height in pixels.
+int32_t FontHeightPixels(int32_t dpi);

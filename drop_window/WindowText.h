@@ -1,0 +1,18 @@
+#pragma once
+// Texts of the main window that need no Win32: caption version, encoder path,
+// option words.
+
+#include <string>
+
+// "v0.4.0": major, minor and revision in decimal.
+std::wstring VersionText(int major, int minor, int revision);
+
+// The folder of the running executable as it is shown to people: a drive's
+// root keeps its backslash ("C:\"), other folders have none at the end.
+std::wstring FolderOfPath(const std::wstring& modulePath);
+
+// tolvane.exe in that folder, with exactly one backslash before the name.
+std::wstring EncoderPathFor(const std::wstring& folder);
+
+// "-x l", then "-2" for two passes and "-w" for overwriting, blank-separated.
+std::wstring BuildOptions(bool twoPass, bool overwrite);

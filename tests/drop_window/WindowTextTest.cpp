@@ -1,0 +1,59 @@
+// Texts and geometry of the main window that need no Win32.
+
+#include "drop_window/Layout.h"
+#include "drop_window/WindowText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WindowText, OptionsFromTheCheckBoxes) {
+    EXPECT_EQ(BuildOptions(false, false), L"-x l");
+    EXPECT_EQ(BuildOptions(true, false), L"-x l -2");
+    EXPECT_EQ(BuildOptions(false, true), L"-x l -w");
+    EXPECT_EQ(BuildOptions(true, true), L"-x l -2 -w");
+}
+
+TEST(WindowText, EncoderPathHasOneBackslashBeforeItsName) {
+    const struct {
+        const wchar_t* Module;
+        const wchar_t* Encoder;
+    } cases[] = {
+        {L"C:\\Tools\\TolvaneDrop.exe", L"C:\\Tools\\tolvane.exe"},
+        {L"C:\\TolvaneDrop.exe", L"C:\\tolvane.exe"},
+        {L"\\\\server\\share\\TolvaneDrop.exe", L"\\\\server\\share\\tolvane.exe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncoderPathFor(FolderOfPath(c.Module)), c.Encoder) << c.Module;
+    }
+    EXPECT_EQ(FolderOfPath(L"C:\\TolvaneDrop.exe"), L"C:\\");
+    EXPECT_EQ(VersionText(0, 4, 0), L"v0.4.0");
+}
+
+TEST(Layout, ControlsAtNinetySixDpiAreFifteenTwipsAPixel) {
+    EXPECT_EQ(TwipsToPixels(kClientTwips.Width, 96), 225);
+    EXPECT_EQ(TwipsToPixels(kClientTwips.Height, 96), 209);
+    const PixelRect bar = ControlRect(Control::Progress, 96);
+    EXPECT_EQ(bar.Left, 8);
+    EXPECT_EQ(bar.Top, 184);
+    EXPECT_EQ(bar.Width, 209); // 205 inside a two-pixel sunken border
+    EXPECT_EQ(bar.Height, 17);
+    const PixelRect stop = ControlRect(Control::Stop, 96);
+    EXPECT_EQ(stop.Left, 88);
+    EXPECT_EQ(stop.Width, 49);
+    EXPECT_EQ(FontHeightPixels(96), 11);
+}
+
+TEST(Layout, ScalesWithDpi) {
+    const struct {
+        int Dpi;
+        int BarWidth;
+        int Font;
+    } cases[] = {{120, 261, 14}, {144, 314, 17}, {192, 418, 22}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ControlRect(Control::Progress, c.Dpi).Width, c.BarWidth) << c.Dpi;
+        EXPECT_EQ(FontHeightPixels(c.Dpi), c.Font) << c.Dpi;
+    }
+}
+
+} // namespace
