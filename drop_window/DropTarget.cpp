@@ -1,0 +1,101 @@
+#include "drop_window/DropTarget.h"
+
+#include <shellapi.h>
+
+#include <utility>
+
+namespace {
+
+FORMATETC FileListFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+
+bool OffersFileList(IDataObject* data) {
+    FORMATETC format = FileListFormat();
+    return data != nullptr && data->QueryGetData(&format) == S_OK;
+}
+
+} // namespace
+
+std::vector<std::wstring> DroppedFiles(IDataObject* data) {
+    std::vector<std::wstring> files;
+    if (!OffersFileList(data)) {
+        return files;
+    }
+    FORMATETC format = FileListFormat();
+    STGMEDIUM medium{};
+    if (data->GetData(&format, &medium) != S_OK) {
+        return files;
+    }
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+        HDROP drop = static_cast<HDROP>(::GlobalLock(medium.hGlobal));
+        if (drop != nullptr) {
+            const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+                std::wstring path(length + 1, L'\0');
+                const UINT copied = ::DragQueryFileW(drop, i, &path[0], length + 1);
+                path.resize(copied);
+                files.push_back(std::move(path));
+            }
+            ::GlobalUnlock(medium.hGlobal);
+        }
+    }
+    ::ReleaseStgMedium(&medium);
+    return files;
+}
+
+FileDropTarget::FileDropTarget(std::function<bool(POINT)> acceptsAt,
+                               std::function<void(const std::vector<std::wstring>&)> onDrop)
+    : acceptsAt_(std::move(acceptsAt)), onDrop_(std::move(onDrop)) {}
+
+HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE FileDropTarget::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
+
+// The owner holds the object; the count never frees it.
+ULONG STDMETHODCALLTYPE FileDropTarget::Release() { return static_cast<ULONG>(::InterlockedDecrement(&references_)); }
+
+DWORD FileDropTarget::EffectAt(POINTL point) const {
+    if (!offersFiles_) {
+        return DROPEFFECT_NONE;
+    }
+    return acceptsAt_(POINT{point.x, point.y}) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+HRESULT STDMETHODCALLTYPE FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL point,
+                                                    DWORD* effect) {
+    offersFiles_ = OffersFileList(data);
+    *effect = EffectAt(point);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FileDropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
+    *effect = EffectAt(point);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FileDropTarget::DragLeave() {
+    offersFiles_ = false;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FileDropTarget::Drop(IDataObject* data, DWORD, POINTL point,
+                                               DWORD* effect) {
+    offersFiles_ = OffersFileList(data);
+    *effect = EffectAt(point);
+    offersFiles_ = false;
+    if (*effect != DROPEFFECT_NONE) {
+        onDrop_(DroppedFiles(data));
+    }
+    return S_OK;
+}
