@@ -106,7 +106,7 @@ void EncodeRun::RunEncode(EncoderPort& encoder, const std::wstring& exePath,
             window_.ShowInfoBox(kDoneText, kDoneTitle);
         }
     } catch (const EncodeError& error) {
-        window_.ShowErrorBox(error.Description);
+        window_.ShowFailureBox(error.Description);
         encoder.Close();
         window_.ShowIdle();
     }

@@ -23,6 +23,8 @@ class RunWindow {
     virtual void SetProgress(double fraction) = 0;
     // Modal box titled "Error" with the critical-error icon.
     virtual void ShowErrorBox(const std::wstring& text) = 0;
+    // The same box when it ends the run (the run's error path).
+    virtual void ShowFailureBox(const std::wstring& text) { ShowErrorBox(text); }
     // Modal box with the information icon.
     virtual void ShowInfoBox(const std::wstring& text, const std::wstring& title) = 0;
     // Lets the window handle its events until the next poll is due. False when

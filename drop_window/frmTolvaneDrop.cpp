@@ -16,6 +16,7 @@ constexpr DWORD kWindowExStyle = 0;
 constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode
 constexpr UINT kStartDelayMs = 100;
 constexpr int kStopId = 100;
+constexpr double kPollIntervalSeconds = 0.120; // two polls are never closer than this
 
 constexpr wchar_t kCloseQuestion[] = L"An encode is running. Stop it and close TolvaneDrop?";
 
@@ -198,6 +199,10 @@ LRESULT CALLBACK frmTolvaneDrop::WindowProc(HWND hwnd, UINT message, WPARAM wPar
 }
 
 LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TaskbarButtonCreatedMessage()) {
+        taskbar_.Attach(taskbarButton_.Connect(hwnd_) ? &taskbarButton_ : nullptr);
+        return 0;
+    }
     switch (message) {
     case WM_TIMER:
         if (wParam == kStartTimer) {
@@ -336,13 +341,37 @@ bool frmTolvaneDrop::IsChecked(HWND checkBox) const {
 }
 
 int frmTolvaneDrop::MessageBoxModal(const std::wstring& text, const std::wstring& title, UINT flags) {
+    FlushDisplay();
     ++openBoxes_;
     const int answer = ::MessageBoxW(hwnd_, text.c_str(), title.c_str(), flags);
     --openBoxes_;
     return answer;
 }
 
+void frmTolvaneDrop::FlushDisplay() {
+    if (statusChanged_) {
+        statusChanged_ = false;
+        ::SetWindowTextW(txtStatus, statusText_.c_str());
+    }
+    if (barChanged_) {
+        barChanged_ = false;
+        bar_.Refresh();
+    }
+}
+
+void frmTolvaneDrop::FlashIfInBackground() {
+    if (::GetForegroundWindow() == hwnd_) {
+        return;
+    }
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = hwnd_;
+    flash.dwFlags = FLASHW_TRAY | FLASHW_TIMERNOFG;
+    ::FlashWindowEx(&flash);
+}
+
 void frmTolvaneDrop::ShowBusyLayout() {
+    taskbar_.RunStarted();
     ::ShowWindow(fraDrop, SW_HIDE);
     ::ShowWindow(cmdStop, SW_SHOW);
     ::ShowWindow(picProgress, SW_SHOW);
@@ -351,6 +380,8 @@ void frmTolvaneDrop::ShowBusyLayout() {
 }
 
 void frmTolvaneDrop::ShowIdle() {
+    FlushDisplay();
+    taskbar_.RunEnded();
     const HWND focus = ::GetFocus();
     ::ShowWindow(fraDrop, SW_SHOW);
     ::ShowWindow(cmdStop, SW_HIDE);
@@ -362,28 +393,53 @@ void frmTolvaneDrop::ShowIdle() {
     }
 }
 
-void frmTolvaneDrop::SetStatusText(const std::wstring& text) { ::SetWindowTextW(txtStatus, text.c_str()); }
+void frmTolvaneDrop::SetStatusText(const std::wstring& text) {
+    statusText_ = text;
+    statusChanged_ = true;
+}
 
 void frmTolvaneDrop::SetProgress(double fraction) {
-    bar_.SetProgress(fraction);
+    bar_.SetProgress(fraction, false);
+    barChanged_ = true;
+    taskbar_.Progress(fraction);
 }
 
 void frmTolvaneDrop::ShowErrorBox(const std::wstring& text) {
     MessageBoxModal(text, L"Error", MB_OK | MB_ICONERROR);
 }
 
+void frmTolvaneDrop::ShowFailureBox(const std::wstring& text) {
+    taskbar_.RunFailed();
+    FlashIfInBackground();
+    MessageBoxModal(text, L"Error", MB_OK | MB_ICONERROR);
+    taskbar_.RunEnded();
+}
+
 void frmTolvaneDrop::ShowInfoBox(const std::wstring& text, const std::wstring& title) {
+    FlashIfInBackground();
     MessageBoxModal(text, title, MB_OK | MB_ICONINFORMATION);
 }
 
 bool frmTolvaneDrop::WaitForNextPoll() {
-    // Two polls are at least 120 ms apart; the window handles its events twice
-    // in between.
-    for (int half = 0; half < 2; ++half) {
-        ::Sleep(60);
-        if (!PumpPendingMessages(*this)) {
+    FlushDisplay();
+    // Instead of sleeping, wake for every window message and handle it at
+    // once, until the next poll is due.
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&start);
+    for (;;) {
+        if (!PumpPendingMessages(*this) || closing_) {
             return false;
         }
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        const double elapsed = static_cast<double>(now.QuadPart - start.QuadPart) /
+                               static_cast<double>(frequency.QuadPart);
+        if (elapsed >= kPollIntervalSeconds) {
+            return true;
+        }
+        const auto waitMs = static_cast<DWORD>(std::ceil((kPollIntervalSeconds - elapsed) * 1000.0));
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
-    return !closing_;
 }

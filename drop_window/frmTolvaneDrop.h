@@ -6,6 +6,8 @@
 #include "drop_window/EncodeRun.h"
 #include "drop_window/HiddenKeys.h"
 #include "drop_window/MessagePump.h"
+#include "drop_window/TaskbarButton.h"
+#include "drop_window/TaskbarProgress.h"
 #include "encoder_link/EncoderLink.h"
 #include "progress_bar/ProgressBar.h"
 #include "win32/ScopedWin32.h"
@@ -36,6 +38,7 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     void SetStatusText(const std::wstring& text) override;
     void SetProgress(double fraction) override;
     void ShowErrorBox(const std::wstring& text) override;
+    void ShowFailureBox(const std::wstring& text) override;
     void ShowInfoBox(const std::wstring& text, const std::wstring& title) override;
     bool WaitForNextPoll() override;
 
@@ -52,6 +55,12 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     void OnClose();
     bool IsChecked(HWND checkBox) const;
     int MessageBoxModal(const std::wstring& text, const std::wstring& title, UINT flags);
+    // Shows the last status text and bar that the run set; a burst of
+    // messages in one poll costs one repaint.
+    void FlushDisplay();
+    // At the end of a run, a window in the background flashes its taskbar
+    // button until the user comes back to it.
+    void FlashIfInBackground();
 
     HWND hwnd_ = nullptr;
     HWND chkOpt_2Pass = nullptr;
@@ -65,6 +74,11 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     ScopedFont font_;
     int dpi_ = 96;
     ProgressBar bar_;
+    std::wstring statusText_;
+    bool statusChanged_ = false;
+    bool barChanged_ = false;
+    TaskbarProgress taskbar_;
+    Win32TaskbarButton taskbarButton_;
 
     std::wstring ExePath;
     std::wstring SourceFile;

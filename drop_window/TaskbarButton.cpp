@@ -1,0 +1,45 @@
+#include "drop_window/TaskbarButton.h"
+
+#include <cmath>
+
+namespace {
+constexpr ULONGLONG kProgressSteps = 10000;
+} // namespace
+
+UINT TaskbarButtonCreatedMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
+    return message;
+}
+
+bool Win32TaskbarButton::Connect(HWND window) {
+    window_ = window;
+    taskbar_.reset();
+    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                  reinterpret_cast<void**>(taskbar_.out())))) {
+        taskbar_.reset();
+        return false;
+    }
+    if (FAILED(taskbar_->HrInit())) {
+        taskbar_.reset();
+        return false;
+    }
+    return true;
+}
+
+void Win32TaskbarButton::SetState(TaskbarState state) {
+    if (!taskbar_) {
+        return;
+    }
+    const TBPFLAG flag = state == TaskbarState::Normal  ? TBPF_NORMAL
+                         : state == TaskbarState::Error ? TBPF_ERROR
+                                                        : TBPF_NOPROGRESS;
+    taskbar_->SetProgressState(window_, flag);
+}
+
+void Win32TaskbarButton::SetValue(double fraction) {
+    if (!taskbar_) {
+        return;
+    }
+    const auto completed = static_cast<ULONGLONG>(std::llround(fraction * kProgressSteps));
+    taskbar_->SetProgressValue(window_, completed, kProgressSteps);
+}
