@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 // Slot of the next kernel handle (handle values step by 4).
 inline uintptr_t NextHandleSlot() {
@@ -22,4 +23,26 @@ inline uint32_t NextGdiSlot() {
     const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe) & 0xFFFF);
     ::DeleteObject(probe);
     return slot;
+}
+
+// How many more GDI objects the process can make now; a leaked object lowers
+// it by one. Exact where NextGdiSlot is not: Wine keeps freed GDI slots on a
+// last-in first-out list, so the next slot tells which object was freed last,
+// not how many are alive. Taking every free slot and giving them all back
+// counts them whatever their order (under Wine 8 some 65,000 brushes, about
+// 25 ms).
+inline int32_t FreeGdiSlots() {
+    std::vector<HBRUSH> probes;
+    // The bound only guards against a system without any limit.
+    while (probes.size() < (1u << 17)) {
+        HBRUSH probe = ::CreateSolidBrush(RGB(1, 2, 3));
+        if (probe == nullptr) {
+            break;
+        }
+        probes.push_back(probe);
+    }
+    for (HBRUSH probe : probes) {
+        ::DeleteObject(probe);
+    }
+    return static_cast<int32_t>(probes.size());
 }

@@ -1,0 +1,138 @@
+#include "progress_bar/ProgressBar.h"
+
+const wchar_t kProgressBarClass[] = L"TolvaneDropProgressBar";
+
+const ColorValue kBarFadeStart = MakeColor(0, 0, 0);
+const ColorValue kBarFadeEnd = MakeColor(0, 120, 180);
+const ColorValue kBarRemainingColor = MakeColor(200, 200, 210);
+
+namespace {
+
+// The control's extra bytes hold the ProgressBar that draws it, or 0.
+constexpr int kBarSlot = 0;
+
+} // namespace
+
+bool RegisterProgressBarClass(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    if (::GetClassInfoExW(instance, kProgressBarClass, &windowClass)) {
+        return true;
+    }
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ProgressBar::WindowProc;
+    windowClass.cbWndExtra = sizeof(LONG_PTR);
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kProgressBarClass;
+    // No background brush: every pixel comes from the persistent image.
+    return ::RegisterClassExW(&windowClass) != 0;
+}
+
+LRESULT CALLBACK ProgressBar::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) {
+    auto* bar = reinterpret_cast<ProgressBar*>(::GetWindowLongPtrW(window, kBarSlot));
+    switch (message) {
+    case WM_ERASEBKGND:
+        // WM_PAINT covers every pixel; erasing first would only flicker.
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        const HDC dc = ::BeginPaint(window, &paint);
+        if (dc != nullptr) {
+            if (bar != nullptr) {
+                bar->Paint(dc, paint.rcPaint);
+            } else {
+                ::FillRect(dc, &paint.rcPaint, ::GetSysColorBrush(COLOR_BTNFACE));
+            }
+        }
+        ::EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        // Lets PrintWindow and WM_PRINT capture the bar.
+        RECT client{};
+        ::GetClientRect(window, &client);
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        if (bar != nullptr) {
+            bar->Paint(dc, client);
+        } else {
+            ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return 0;
+    }
+    case WM_NCDESTROY:
+        if (bar != nullptr) {
+            bar->picture_ = nullptr;
+            ::SetWindowLongPtrW(window, kBarSlot, 0);
+        }
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ProgressBar::Paint(HDC dc, const RECT& area) const {
+    if (image_.IsValid()) {
+        ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 image_.DCHandle(), area.left, area.top, SRCCOPY);
+    }
+    // A control grown since SetUp shows the dialog colour beyond the image.
+    const int saved = ::SaveDC(dc);
+    if (image_.IsValid()) {
+        ::ExcludeClipRect(dc, 0, 0, image_.Width(), image_.Height());
+    }
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::RestoreDC(dc, saved);
+}
+
+ProgressBar::~ProgressBar() { Detach(); }
+
+void ProgressBar::Detach() {
+    if (picture_ != nullptr && ::IsWindow(picture_) &&
+        ::GetWindowLongPtrW(picture_, kBarSlot) == reinterpret_cast<LONG_PTR>(this)) {
+        ::SetWindowLongPtrW(picture_, kBarSlot, 0);
+        ::InvalidateRect(picture_, nullptr, FALSE);
+    }
+    picture_ = nullptr;
+}
+
+void ProgressBar::SetUp(HWND picture) {
+    if (picture != picture_) {
+        Detach();
+    }
+    picture_ = picture;
+    RECT client{};
+    ::GetClientRect(picture, &client);
+    barWidth_ = client.right - client.left;
+    barHeight_ = client.bottom - client.top;
+
+    BarDone_.Create(barWidth_, barHeight_);
+    BarDone_.FillFade(kBarFadeStart, kBarFadeEnd);
+    BarRemaining_.Create(barWidth_, barHeight_);
+    BarRemaining_.FillSolid(kBarRemainingColor);
+    image_.Create(barWidth_, barHeight_);
+
+    ::SetWindowLongPtrW(picture, kBarSlot, reinterpret_cast<LONG_PTR>(this));
+    SetProgress(fraction_);
+}
+
+void ProgressBar::SetProgress(double fraction, bool refreshNow) {
+    fraction_ = fraction;
+    if (image_.IsValid() && BarDone_.IsValid() && BarRemaining_.IsValid()) {
+        const int32_t done = DoneColumns(barWidth_, fraction);
+        ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, BarDone_.DCHandle(), 0, 0, SRCCOPY);
+        ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_,
+                 BarRemaining_.DCHandle(), 0, 0, SRCCOPY);
+    }
+    if (refreshNow) {
+        Refresh();
+    }
+}
+
+void ProgressBar::Refresh() {
+    if (picture_ != nullptr) {
+        ::InvalidateRect(picture_, nullptr, FALSE);
+        ::UpdateWindow(picture_);
+    }
+}

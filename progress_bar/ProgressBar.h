@@ -1,0 +1,69 @@
+#pragma once
+// The two-part progress bar: a fade fixed to the bar's full width, uncovered
+// from the left over a light solid background. The picture control is a child
+// window of the class registered here; it keeps a persistent image, an
+// off-screen bitmap that SetProgress draws into and WM_PAINT copies out.
+
+#include "progress_bar/clsBitmap.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Window class of the picture control. Create it as
+// CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"", WS_CHILD | WS_VISIBLE, ...).
+extern const wchar_t kProgressBarClass[];
+
+// Registers kProgressBarClass for `instance`; true when it is registered
+// (also when it already was).
+bool RegisterProgressBarClass(HINSTANCE instance);
+
+// Colours of the two parts.
+extern const ColorValue kBarFadeStart;      // black
+extern const ColorValue kBarFadeEnd;        // red 0, green 120, blue 180
+extern const ColorValue kBarRemainingColor; // red 200, green 200, blue 210
+
+class ProgressBar {
+  public:
+    ProgressBar() = default;
+    // Detaches from the control, which then paints its background only.
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // Measures the control's client area and builds BarDone, BarRemaining and
+    // the persistent image at that size, which is drawn at the last fraction
+    // given (0 at first) and refreshed. Call again after the control was
+    // resized (a DPI change); everything is rebuilt at the new size.
+    void SetUp(HWND picture);
+
+    // Draws the bar at `fraction` (below 0 and NaN count as 0, above 1 as 1)
+    // into the persistent image, and shows it unless `refreshNow` is false.
+    void SetProgress(double fraction, bool refreshNow = true);
+    // Shows the persistent image on screen now.
+    void Refresh();
+
+    int32_t BarWidth() const { return barWidth_; }
+    int32_t BarHeight() const { return barHeight_; }
+    const clsBitmap& BarDone() const { return BarDone_; }
+    const clsBitmap& BarRemaining() const { return BarRemaining_; }
+    // What the control shows, BarWidth x BarHeight.
+    const clsBitmap& Image() const { return image_; }
+    HWND Picture() const { return picture_; }
+
+  private:
+    friend bool RegisterProgressBarClass(HINSTANCE instance);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Copies the persistent image onto `dc`; what it does not cover gets the
+    // dialog colour.
+    void Paint(HDC dc, const RECT& area) const;
+    void Detach();
+
+    HWND picture_ = nullptr;
+    int32_t barWidth_ = 0;
+    int32_t barHeight_ = 0;
+    double fraction_ = 0.0;
+    clsBitmap BarDone_;
+    clsBitmap BarRemaining_;
+    clsBitmap image_;
+};
