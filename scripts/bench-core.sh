@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the core's benchmarks optimised and without sanitizers (build/bench,
+# Release, clang), runs them and prints the figures with two ratios taken from
+# this one run: how the framing scales from 100k to 1M lines (linear is 1.0,
+# the goal is at most 1.3) and how it compares with a bare memchr scan of the
+# same bytes (the goal is at most 10). Extra arguments go to the benchmark.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/bench"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DTOLVANE_SANITIZE=OFF -DTOLVANE_WERROR=OFF >/dev/null
+cmake --build "$build" --target core_bench -j "$(nproc)" >/dev/null
+
+# Medians of a few repetitions: the machine may be shared and noisy.
+csv="$build/core_bench.csv"
+"$build/tests/bench/core_bench" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$csv" --benchmark_out_format=csv "$@"
+
+echo
+awk -F, '
+  # CPU time of each median, in milliseconds.
+  /_median"?,/ {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+    unit = $5; t = $4
+    if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3
+    if (!(name in ms)) order[++count] = name
+    ms[name] = t
+  }
+  function ratio(a, b) { return (a in ms && b in ms && ms[b] > 0) ? sprintf("%.2f", ms[a] / ms[b]) : "n/a" }
+  function linear(bench, read) {
+    big = bench "/lines:1000000/read:" read; small = bench "/lines:100000/read:" read
+    if (!(big in ms) || !(small in ms)) return "n/a"
+    return sprintf("%.2f", ms[big] / (10 * ms[small]))
+  }
+  END {
+    printf "Median CPU times (ms):\n"
+    for (i = 1; i <= count; ++i) printf "  %-42s %10.3f\n", order[i], ms[order[i]]
+    printf "\nLinearity, 1M lines / (10 x 100k lines), goal <= 1.3:\n"
+    for (b = 0; b < 2; ++b) {
+      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
+      printf "  %-18s 4 KiB reads %s   one read %s\n", bench, linear(bench, 4096), linear(bench, 0)
+    }
+    printf "\nAgainst the memchr scan of the same bytes, 1M lines, goal <= 10:\n"
+    scan = "BM_MemchrScan/lines:1000000"
+    for (b = 0; b < 2; ++b) {
+      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
+      printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
+        ratio(bench "/lines:1000000/read:4096", scan), ratio(bench "/lines:1000000/read:0", scan)
+    }
+  }' "$csv"

@@ -1,0 +1,176 @@
+// Figures for the hot path of a busy encode: framing (and parsing) a burst of
+// PROGRESS lines, a bare memchr scan for CR LF over the same bytes as the
+// floor, and the run's handling of a whole burst in one poll.
+// scripts/bench-core.sh builds this optimised and prints the ratios.
+
+#include "drop_window/EncodeRun.h"
+#include "encoder_link/EncoderMessage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a busy encoder writes: one PROGRESS line per frame, with growing sizes
+// and varying speeds, about 40 bytes a line.
+std::string ProgressBytes(int64_t lineCount) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(lineCount) * 44);
+    char line[96];
+    for (int64_t frame = 1; frame <= lineCount; ++frame) {
+        const long long size = 12940000LL + frame * 4133;
+        const int fps = 2500 + static_cast<int>(frame * 37 % 900);
+        const long long left = (lineCount - frame) * 40;
+        const int length = std::snprintf(line, sizeof line, "PROGRESS %lld %lld %d.%02d %lld\r\n",
+                                         static_cast<long long>(frame), size, fps / 100, fps % 100,
+                                         left);
+        bytes.append(line, static_cast<std::size_t>(length));
+    }
+    return bytes;
+}
+
+// The link converts each read to wide text before framing; that conversion is
+// not what is measured, so it is done up front. A read size of 0 means the
+// whole burst in one read.
+std::vector<std::wstring> WideReads(const std::string& bytes, std::size_t readSize) {
+    if (readSize == 0) {
+        readSize = bytes.size();
+    }
+    std::vector<std::wstring> reads;
+    for (std::size_t at = 0; at < bytes.size(); at += readSize) {
+        const std::size_t n = bytes.size() - at < readSize ? bytes.size() - at : readSize;
+        reads.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    return reads;
+}
+
+void FrameLines(benchmark::State& state, bool parse) {
+    const int64_t lineCount = state.range(0);
+    const std::string bytes = ProgressBytes(lineCount);
+    const std::vector<std::wstring> reads = WideReads(bytes, static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state) {
+        std::wstring pending;
+        std::vector<std::wstring> lines;
+        std::size_t taken = 0;
+        for (const std::wstring& read : reads) {
+            TakeLines(pending, read, lines);
+            taken += lines.size();
+            if (parse) {
+                for (const std::wstring& line : lines) {
+                    EncoderMessage message = ParseMessage(line);
+                    benchmark::DoNotOptimize(message);
+                }
+            }
+        }
+        if (static_cast<int64_t>(taken) != lineCount) {
+            state.SkipWithError("wrong number of lines");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_Frame(benchmark::State& state) { FrameLines(state, false); }
+void BM_FrameAndParse(benchmark::State& state) { FrameLines(state, true); }
+
+// The floor: finding every CR LF in the bytes, and nothing else.
+void BM_MemchrScan(benchmark::State& state) {
+    const int64_t lineCount = state.range(0);
+    const std::string bytes = ProgressBytes(lineCount);
+    for (auto _ : state) {
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        int64_t found = 0;
+        while (at < end) {
+            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+            if (cr == nullptr) {
+                break;
+            }
+            at = static_cast<const char*>(cr) + 1;
+            if (at < end && *at == '\n') {
+                ++found;
+                ++at;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        if (found != lineCount) {
+            state.SkipWithError("wrong number of lines");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// A window that only counts, so the figure is the run's own work.
+struct CountingWindow : RunWindow {
+    int64_t Calls = 0;
+    void ShowBusyLayout() override { ++Calls; }
+    void ShowIdle() override { ++Calls; }
+    void SetStatusText(const std::wstring&) override { ++Calls; }
+    void SetProgress(double) override { ++Calls; }
+    void ShowErrorBox(const std::wstring&) override { ++Calls; }
+    void ShowInfoBox(const std::wstring&, const std::wstring&) override { ++Calls; }
+    bool WaitForNextPoll() override { return true; }
+};
+
+// Everything arrives in the first poll; the encoder has exited by the second.
+struct BurstPort : EncoderPort {
+    const std::wstring& Text;
+    std::wstring Pending;
+    bool Sent = false;
+    explicit BurstPort(const std::wstring& text) : Text(text) {}
+    void Start(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    bool ReadLines(std::vector<std::wstring>& lines) override {
+        if (Sent) {
+            return false;
+        }
+        Sent = true;
+        TakeLines(Pending, Text, lines);
+        return true;
+    }
+    void Close() override {}
+};
+
+// One poll that brings 100,000 PROGRESS lines: framing, parsing, handling,
+// status texts and progress fractions.
+void BM_RunBurstInOnePoll(benchmark::State& state) {
+    const int64_t lineCount = state.range(0);
+    const std::string bytes =
+        "ENC_START 1 " + std::to_string(lineCount) + "\r\nPASS_START\r\n" + ProgressBytes(lineCount);
+    const std::wstring text(bytes.begin(), bytes.end());
+    for (auto _ : state) {
+        CountingWindow window;
+        EncodeRun run(window, L".");
+        BurstPort port(text);
+        run.RunEncode(port, L"tolvane.exe", L"clip.avs", L"");
+        // Busy, the waiting text, a status and a fraction per line, idle.
+        if (window.Calls != 2 * lineCount + 3) {
+            state.SkipWithError("the burst was not handled in full");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+}
+
+} // namespace
+
+BENCHMARK(BM_Frame)
+    ->ArgNames({"lines", "read"})
+    ->ArgsProduct({{100000, 1000000}, {4096, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAndParse)
+    ->ArgNames({"lines", "read"})
+    ->ArgsProduct({{100000, 1000000}, {4096, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrScan)->ArgName("lines")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunBurstInOnePoll)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
