@@ -169,10 +169,23 @@ void frmTolvaneDrop::ApplyLayout(int dpi) {
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
 
-    RECT client{0, 0, TwipsToPixels(kClientTwips.Width, dpi), TwipsToPixels(kClientTwips.Height, dpi)};
-    AdjustWindowRectForDpi(client, kWindowStyle, kWindowExStyle, dpi);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int clientWidth = TwipsToPixels(kClientTwips.Width, dpi);
+    const int clientHeight = TwipsToPixels(kClientTwips.Height, dpi);
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectForDpi(frame, kWindowStyle, kWindowExStyle, dpi);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame's real size may differ from the computed one (a caption that
+    // does not scale, a menu-less frame of another height): correct by what
+    // the client area actually got.
+    RECT client{};
+    ::GetClientRect(hwnd_, &client);
+    if (client.right != clientWidth || client.bottom != clientHeight) {
+        width += clientWidth - client.right;
+        height += clientHeight - client.bottom;
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
     const HWND controls[] = {chkOpt_2Pass, chkOpt_Overwrite, fraDrop, cmdStop, txtStatus, picProgress};
     for (int i = 0; i < static_cast<int>(Control::Count); ++i) {

@@ -1,5 +1,6 @@
 # Fails unless the executable imports only DLLs that every Windows has.
 # cmake -DEXE=TolvaneDrop.exe -DOBJDUMP=i686-w64-mingw32-objdump -P CheckImports.cmake
+cmake_minimum_required(VERSION 3.16)
 set(SYSTEM_DLLS
     kernel32.dll user32.dll gdi32.dll shell32.dll ole32.dll oleaut32.dll version.dll
     msvcrt.dll advapi32.dll comctl32.dll uxtheme.dll shlwapi.dll)
