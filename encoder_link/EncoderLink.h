@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct EncoderLink {
     HANDLE hWritePipe = nullptr; // our copy stays open until CloseEncoder
     std::wstring Pending;        // received text that no CR LF has ended yet
     std::string PendingBytes;    // a lead byte whose trail byte is still in the pipe
+    LeadByteTable LeadBytes{};   // of the ANSI code page, filled by StartEncoder
 
     EncoderLink() = default;
     EncoderLink(const EncoderLink&) = delete;
@@ -48,6 +50,15 @@ bool ReadAvailable(EncoderLink& link, std::wstring& text);
 bool ReadLines(EncoderLink& link, std::vector<std::wstring>& lines);
 
 bool IsEncoderRunning(const EncoderLink& link);
+
+// Lead bytes of a code page's double-byte characters; none for a single-byte one.
+LeadByteTable LeadBytesOf(UINT codePage);
+
+// Converts `pendingBytes` followed by `bytes` from the code page to wide text.
+// A double-byte character cut off at the end stays in `pendingBytes` for the
+// next call, so no character is ever split between two reads.
+std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
+                            std::string& pendingBytes, const char* bytes, std::size_t size);
 
 // Asks the encoder's window to close. Does nothing for 0, for a window that is
 // gone, or for a window of another process; never waits long on a hung window.

@@ -1,0 +1,622 @@
+// The encoder link against a real process: the stand-in encoder, copied beside
+// this test as tolvane.exe, plays scripts written into the source file.
+
+#include "encoder_link/EncoderLink.h"
+
+#include "LeakProbe.h"
+#include "win32/ScopedWin32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::wstring>;
+
+// Only to avoid hanging: a healthy stand-in ends in well under a second.
+constexpr ULONGLONG kGiveUpMs = 60000;
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+std::wstring StandInPath() {
+    return OwnFolder() + L"\\tolvane.exe";
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string content;
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        file.release();
+        return content;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        content.append(buffer, got);
+    }
+    return content;
+}
+
+// Polls as the encode run does, minus its pauses, and gathers every line
+// until ReadLines reports the end.
+Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
+    Lines all;
+    Lines lines;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (ReadLines(link, lines)) {
+        all.insert(all.end(), lines.begin(), lines.end());
+        if (::GetTickCount64() > giveUp) {
+            ADD_FAILURE() << "the encoder's output never ended";
+            break;
+        }
+        ::Sleep(pauseMs);
+    }
+    return all;
+}
+
+// Reads until the encoder has announced its window; returns the handle.
+uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
+    Lines lines;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (ReadLines(link, lines) && ::GetTickCount64() < giveUp) {
+        for (const std::wstring& line : lines) {
+            seen.push_back(line);
+            if (line.compare(0, 5, L"INIT ") == 0) {
+                return static_cast<uint32_t>(std::wcstoul(line.c_str() + 5, nullptr, 10));
+            }
+        }
+        ::Sleep(1);
+    }
+    ADD_FAILURE() << "the encoder announced no window";
+    return 0;
+}
+
+DWORD ExitCodeOf(const EncoderLink& link) {
+    ::WaitForSingleObject(link.ProcessInfo.hProcess, static_cast<DWORD>(kGiveUpMs));
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(link.ProcessInfo.hProcess, &code);
+    return code;
+}
+
+bool IsValidHandle(HANDLE handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(handle, &flags) != FALSE;
+}
+
+// A folder of scripts, with a blank in its name as users' folders often have.
+class EncoderLinkTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"tolvane link " + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    void TearDown() override {
+        ::SetEnvironmentVariableW(L"STAND_IN_RECORD", nullptr);
+        for (const std::wstring& file : files_) {
+            ::DeleteFileW(file.c_str());
+        }
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+
+    std::wstring PathOf(const std::wstring& name) {
+        const std::wstring path = folder_ + L"\\" + name;
+        files_.push_back(path);
+        return path;
+    }
+
+    // A stand-in script as the source file; returns its path.
+    std::wstring Script(const std::string& body, const std::wstring& name = L"clip.avs") {
+        const std::wstring path = PathOf(name);
+        const std::string content = "#!stand-in\r\n" + body;
+        AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
+                    nullptr);
+        return path;
+    }
+
+    std::wstring folder_;
+    std::vector<std::wstring> files_;
+};
+
+// --- Process start ---------------------------------------------------------------------------
+
+struct CommandLineCase {
+    const char* Name;
+    std::wstring SourceName;
+    std::string SourceNameAnsi; // as the encoder must receive it in code page 1252
+    std::wstring Options;
+    std::string Tail;
+};
+
+class EncoderCommandLine : public EncoderLinkTest,
+                           public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(EncoderCommandLine, ReachesTheEncoderExactly) {
+    const CommandLineCase& c = GetParam();
+    const bool ascii = std::all_of(c.SourceNameAnsi.begin(), c.SourceNameAnsi.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x80;
+    });
+    if (!ascii && ::GetACP() != 1252) {
+        GTEST_SKIP() << "the expected bytes are those of code page 1252";
+    }
+    const std::wstring source = Script("", c.SourceName);
+    const std::wstring record = PathOf(L"command line.txt");
+    ::SetEnvironmentVariableW(L"STAND_IN_RECORD", record.c_str());
+
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), source, c.Options);
+    EXPECT_EQ(ReadAllLines(link), Lines{});
+    ASSERT_EQ(ExitCodeOf(link), 0u);
+
+    std::string folderAnsi;
+    for (wchar_t c : folder_) {
+        ASSERT_LT(c, 0x80) << "the test expects an ASCII temporary folder";
+        folderAnsi += static_cast<char>(c);
+    }
+    EXPECT_EQ(ReadWholeFile(record), "x \"" + folderAnsi + "\\" + c.SourceNameAnsi + "\"" + c.Tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncoderCommandLine,
+    testing::Values(CommandLineCase{"AllOptions", L"clip.avs", "clip.avs", L"-x l -2 -w",
+                                    " -f -x l -2 -w"},
+                    CommandLineCase{"OneOption", L"clip.avs", "clip.avs", L"-x l", " -f -x l"},
+                    CommandLineCase{"NoOptions", L"clip.avs", "clip.avs", L"", " -f"},
+                    CommandLineCase{"BlanksInPath", L"my clip  one.avs", "my clip  one.avs",
+                                    L"-x l", " -f -x l"},
+                    CommandLineCase{"AnsiPath", L"clip \u00e9t\u00e9.avs", "clip \xe9t\xe9.avs",
+                                    L"-x l", " -f -x l"}),
+    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.Name; });
+
+TEST_F(EncoderLinkTest, MissingExecutableLeavesOnlyThePipeForCloseEncoder) {
+    EncoderLink link;
+    try {
+        StartEncoder(link, folder_ + L"\\no such encoder.exe", Script(""), L"-x l");
+        FAIL() << "the start did not fail";
+    } catch (const EncodeError& error) {
+        EXPECT_EQ(error.Number, 513);
+        EXPECT_EQ(error.Description,
+                  L"Unable to create the process, make sure the EXE path is correct.");
+    }
+    EXPECT_TRUE(IsValidHandle(link.hReadPipe));
+    EXPECT_TRUE(IsValidHandle(link.hWritePipe));
+    EXPECT_EQ(link.ProcessInfo.hProcess, nullptr);
+    EXPECT_EQ(link.ProcessInfo.hThread, nullptr);
+    EXPECT_FALSE(IsEncoderRunning(link));
+
+    const HANDLE readEnd = link.hReadPipe;
+    CloseEncoder(link);
+    EXPECT_EQ(link.hReadPipe, nullptr);
+    EXPECT_EQ(link.hWritePipe, nullptr);
+    EXPECT_FALSE(IsValidHandle(readEnd));
+
+    // New handles take the freed slots; a second close must not touch them.
+    AutoCloseHandle first(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    AutoCloseHandle second(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    CloseEncoder(link);
+    EXPECT_TRUE(IsValidHandle(first.get()));
+    EXPECT_TRUE(IsValidHandle(second.get()));
+}
+
+struct RefusedPathCase {
+    const char* Name;
+    std::wstring EncoderName; // empty: the stand-in
+    std::wstring SourceName;
+    std::wstring Problem; // the description, before the path
+    bool NamesEncoder;
+};
+
+class RefusedPath : public EncoderLinkTest, public testing::WithParamInterface<RefusedPathCase> {};
+
+TEST_P(RefusedPath, FailsBeforeAnythingStarts) {
+    const RefusedPathCase& c = GetParam();
+    const std::wstring encoder = c.EncoderName.empty() ? StandInPath() : folder_ + c.EncoderName;
+    const std::wstring source = folder_ + L"\\" + c.SourceName;
+    const uintptr_t slot = NextHandleSlot();
+
+    EncoderLink link;
+    try {
+        StartEncoder(link, encoder, source, L"-x l");
+        FAIL() << "the start did not fail";
+    } catch (const EncodeError& error) {
+        EXPECT_EQ(error.Number, 513);
+        EXPECT_EQ(error.Description, c.Problem + (c.NamesEncoder ? encoder : source));
+    }
+    EXPECT_EQ(link.ProcessInfo.hProcess, nullptr);
+    CloseEncoder(link);
+    EXPECT_EQ(NextHandleSlot(), slot);
+}
+
+const std::wstring kCannotReceive =
+    L"The source file's path contains characters that the encoder cannot receive: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedPath,
+    testing::Values(
+        RefusedPathCase{"DoubleQuote", L"", L"a\" -w \"b.avs",
+                        L"The source file's path contains a double quote, which the encoder "
+                        L"cannot receive: ",
+                        false},
+        // In no ANSI code page: the encoder would open a file of another name.
+        RefusedPathCase{"UnrepresentableSource", L"", L"clip \u0d05.avs", kCannotReceive, false},
+        // A best-fit conversion would turn it into a plain A.
+        RefusedPathCase{"BestFitSource", L"", L"\u0100.avs", kCannotReceive, false},
+        RefusedPathCase{"UnrepresentableEncoder", L"\\\u0d05\\tolvane.exe", L"clip.avs",
+                        L"The encoder's path contains characters that cannot be used to start "
+                        L"it: ",
+                        true}),
+    [](const testing::TestParamInfo<RefusedPathCase>& info) { return info.param.Name; });
+
+// The child holds inherited handles at the same values as this process.
+AutoCloseHandle HandleInChild(HANDLE child, HANDLE value) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(child, value, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        return AutoCloseHandle();
+    }
+    return AutoCloseHandle(copy);
+}
+
+TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetHandleInformation(link.hReadPipe, &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen); // the encoder is up and holds its handles
+
+    // What is written through the child's handle at the write end's value arrives here.
+    AutoCloseHandle childWriteEnd = HandleInChild(link.ProcessInfo.hProcess, link.hWritePipe);
+    ASSERT_TRUE(childWriteEnd);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
+    Lines lines;
+    ASSERT_TRUE(ReadLines(link, lines));
+    EXPECT_EQ(lines, Lines{L"PROBE"});
+
+    // At the read end's value the child holds nothing, or nothing of this pipe.
+    AutoCloseHandle childReadEnd = HandleInChild(link.ProcessInfo.hProcess, link.hReadPipe);
+    if (childReadEnd) {
+        ASSERT_TRUE(::WriteFile(link.hWritePipe, "X", 1, &written, nullptr));
+        DWORD waiting = 0;
+        const bool seesThisPipe =
+            ::PeekNamedPipe(childReadEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
+            waiting > 0;
+        EXPECT_FALSE(seesThisPipe) << "the encoder holds the tool's read end";
+    }
+
+    RequestEncoderClose(link, window);
+    ReadAllLines(link);
+    EXPECT_EQ(link.Pending, L"X");
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+TEST_F(EncoderLinkTest, DeliversEveryLineInOrderUntilTheExit) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(),
+                 Script("write VERSION 1 0 :1.0 test\r\n"
+                        "sleep 50\r\n"
+                        "write ENC_START 1 100\r\n"
+                        "write PASS_START\r\n"
+                        "sleep 50\r\n"
+                        "write PROGRESS 50 1024 25 2000\r\n"
+                        "sleep 50\r\n"
+                        "write PASS_END\r\n"
+                        "write ENC_END\r\n"),
+                 L"-x l");
+    EXPECT_EQ(ReadAllLines(link),
+              (Lines{L"VERSION 1 0 :1.0 test", L"ENC_START 1 100", L"PASS_START",
+                     L"PROGRESS 50 1024 25 2000", L"PASS_END", L"ENC_END"}));
+    // Ended stays ended.
+    std::wstring text = L"stale";
+    EXPECT_FALSE(ReadAvailable(link, text));
+    EXPECT_EQ(text, L"");
+}
+
+TEST_F(EncoderLinkTest, PiecesOfLinesAreJoinedAcrossReads) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(),
+                 Script("raw PASS_\r\n"
+                        "sleep 100\r\n"
+                        "raw START\\r\r\n"
+                        "sleep 100\r\n"
+                        "raw \\nPROG\r\n"
+                        "sleep 100\r\n"
+                        "raw RESS 1 2 3 4\\r\\n\r\n"
+                        "write a\\nb\\rc\r\n"
+                        "raw tail without an end\r\n"),
+                 L"-x l");
+    EXPECT_EQ(ReadAllLines(link), (Lines{L"PASS_START", L"PROGRESS 1 2 3 4", L"a\nb\rc"}));
+    EXPECT_EQ(link.Pending, L"tail without an end");
+}
+
+TEST_F(EncoderLinkTest, BurstLargerThanThePipeArrivesWhole) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script("burst 5000 PROGRESS {i} 1048576 25 1000\r\n"), L"");
+    const Lines lines = ReadAllLines(link, 0);
+    ASSERT_EQ(lines.size(), 5000u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], L"PROGRESS " + std::to_wstring(i + 1) + L" 1048576 25 1000");
+    }
+}
+
+TEST_F(EncoderLinkTest, SilentEncoderEndsWithEmptyText) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script(""), L"-x l");
+    std::wstring text;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (ReadAvailable(link, text) && ::GetTickCount64() < giveUp) {
+        ASSERT_EQ(text, L"");
+    }
+    EXPECT_EQ(text, L"");
+    EXPECT_FALSE(IsEncoderRunning(link));
+}
+
+TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script("raw never ended"), L"-x l");
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    Lines lines;
+    do {
+        lines = Lines{L"from an earlier call"};
+        ASSERT_LT(::GetTickCount64(), giveUp);
+    } while (ReadLines(link, lines));
+    EXPECT_EQ(lines, Lines{L"from an earlier call"});
+    EXPECT_EQ(link.Pending, L"never ended");
+}
+
+TEST_F(EncoderLinkTest, OutputLeftInThePipeAtTheExitComesFirst) {
+    const std::wstring script = Script("burst 50 PROGRESS {i} 1 2 3\r\nwrite ENC_END\r\n");
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), script, L"-x l");
+    ASSERT_EQ(ExitCodeOf(link), 0u); // everything is in the pipe before the first look
+    const Lines lines = ReadAllLines(link);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines.back(), L"ENC_END");
+}
+
+TEST_F(EncoderLinkTest, LastLineWrittenRightBeforeTheExitIsNeverLost) {
+    // The encoder writes and exits at once, while the tool polls without a
+    // pause: now and then the write falls between the look at the pipe and
+    // the look at the exit.
+    const std::wstring script = Script("write ENC_END\r\n");
+    for (int run = 0; run < 50; ++run) {
+        EncoderLink link;
+        StartEncoder(link, StandInPath(), script, L"-x l");
+        ASSERT_EQ(ReadAllLines(link, 0), Lines{L"ENC_END"}) << "run " << run;
+    }
+}
+
+// --- ANSI text -----------------------------------------------------------------------------
+
+struct DecodeCase {
+    const char* Name;
+    UINT CodePage;
+    std::vector<std::string> Reads;
+    std::vector<std::wstring> Texts; // what each read hands out
+    std::string KeptAfter;
+};
+
+class Decoding : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, NeverSplitsACharacter) {
+    const DecodeCase& c = GetParam();
+    const LeadByteTable leadBytes = LeadBytesOf(c.CodePage);
+    std::string kept;
+    for (std::size_t i = 0; i < c.Reads.size(); ++i) {
+        EXPECT_EQ(DecodeReceived(c.CodePage, leadBytes, kept, c.Reads[i].data(), c.Reads[i].size()),
+                  c.Texts[i])
+            << "read " << i;
+    }
+    EXPECT_EQ(kept, c.KeptAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Decoding,
+    testing::Values(
+        DecodeCase{"WholeCharacter", 932, {"\x82\xa0"}, {L"\u3042"}, ""},
+        DecodeCase{
+            "CharacterSplitAcrossReads", 932, {"ab\x82", "\xa0\r\n"}, {L"ab", L"\u3042\r\n"}, ""},
+        DecodeCase{"LeadByteAloneInARead", 932, {"\x82", "", "\xa0"}, {L"", L"", L"\u3042"}, ""},
+        // The middle 0x82 is a trail byte; the last one starts a character.
+        DecodeCase{"TrailByteThatLooksLikeALead",
+                   932,
+                   {"\x82\x82\x82", "\xa0"},
+                   {L"\uff42", L"\u3042"},
+                   ""},
+        DecodeCase{"HalfWidthKatakanaIsOneByte", 932, {"\xb1"}, {L"\uff71"}, ""},
+        DecodeCase{"LeadByteLeftAtTheEnd", 932, {"x\x82"}, {L"x"}, "\x82"},
+        DecodeCase{"SingleByteCodePageKeepsNothing",
+                   1252,
+                   {"\x82", "caf\xe9"},
+                   {L"\u201a", L"caf\u00e9"},
+                   ""}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.Name; });
+
+TEST(LeadBytes, FollowTheCodePage) {
+    const LeadByteTable japanese = LeadBytesOf(932);
+    for (unsigned byte : {0x81u, 0x9Fu, 0xE0u, 0xFCu}) {
+        EXPECT_TRUE(japanese[byte]) << byte;
+    }
+    for (unsigned byte : {0x00u, 0x41u, 0x80u, 0xA0u, 0xDFu, 0xFDu}) {
+        EXPECT_FALSE(japanese[byte]) << byte;
+    }
+    EXPECT_EQ(LeadBytesOf(1252), LeadByteTable{});
+}
+
+// Run once with the prefix's own code page and once more (a second ctest entry)
+// with a Japanese locale, where Wine's ANSI code page is 932.
+TEST_F(EncoderLinkTest, TextArrivesInTheAnsiCodePage) {
+    std::string script;
+    Lines expected;
+    if (::GetACP() == 932) {
+        // The character's two bytes come in two writes, far apart.
+        script = "raw \\x82\r\nsleep 200\r\nraw \\xa0\\r\\n\r\nwrite \\x82\\xa0\\x82\\xa2\r\n";
+        expected = {L"\u3042", L"\u3042\u3044"};
+    } else if (::GetACP() == 1252) {
+        script = "write caf\\xe9 \\x80\r\n";
+        expected = {L"caf\u00e9 \u20ac"};
+    } else {
+        GTEST_SKIP() << "no expectations for code page " << ::GetACP();
+    }
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script(script), L"-x l");
+    EXPECT_EQ(ReadAllLines(link), expected);
+}
+
+// --- Close request -------------------------------------------------------------------------
+
+// A window of this test process that counts what it receives.
+class CountingWindow {
+  public:
+    CountingWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TolvaneLinkTestWindow";
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CountingWindow() { ::DestroyWindow(window_); }
+    CountingWindow(const CountingWindow&) = delete;
+    CountingWindow& operator=(const CountingWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    uint32_t Handle32() const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_));
+    }
+    int Closes = 0;
+    int Pings = 0;
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<CountingWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr && message == WM_CLOSE) {
+            ++self->Closes;
+            return 0;
+        }
+        if (self != nullptr && message == WM_APP) {
+            ++self->Pings;
+            return 1;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+TEST_F(EncoderLinkTest, CloseRequestEndsTheEncoder) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(),
+                 Script("write VERSION 1 0 :1.0\r\nwindow\r\nwait-close\r\nwrite ENC_END\r\n"),
+                 L"-x l");
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen);
+    ASSERT_NE(window, 0u);
+    RequestEncoderClose(link, window);
+    EXPECT_EQ(ReadAllLines(link), Lines{}) << "nothing comes after a close";
+    EXPECT_EQ(ExitCodeOf(link), 0u);
+    EXPECT_EQ(seen.front(), L"VERSION 1 0 :1.0");
+    RequestEncoderClose(link, window); // the window is gone: nothing happens
+}
+
+TEST_F(EncoderLinkTest, CloseRequestReachesOnlyTheEncodersOwnWindow) {
+    CountingWindow other;
+    EncoderLink idle;
+    RequestEncoderClose(idle, other.Handle32()); // no encoder yet
+
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen);
+    RequestEncoderClose(link, 0);                // Stop before INIT
+    RequestEncoderClose(link, other.Handle32()); // a handle naming someone else's window
+    EXPECT_EQ(other.Closes, 0);
+    EXPECT_TRUE(::IsWindow(other.Handle()));
+    EXPECT_TRUE(IsEncoderRunning(link));
+
+    RequestEncoderClose(link, window);
+    ReadAllLines(link);
+    EXPECT_EQ(ExitCodeOf(link), 0u);
+}
+
+TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
+    CountingWindow tool;
+    EncoderLink link;
+    // The encoder's window takes a minute to answer the close request.
+    StartEncoder(link, StandInPath(), Script("stall-close 60000\r\nwindow\r\nwait-close\r\n"),
+                 L"-x l");
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen);
+
+    // Another thread waits for an answer from the tool's window...
+    std::thread pinger([&tool] { ::SendMessageW(tool.Handle(), WM_APP, 0, 0); });
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while ((HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0 &&
+           ::GetTickCount64() < giveUp) {
+        ::Sleep(1);
+    }
+    // ...and gets it while the tool waits on the hung window.
+    RequestEncoderClose(link, window);
+    EXPECT_EQ(tool.Pings, 1);
+    EXPECT_TRUE(IsEncoderRunning(link)) << "the call waited for the hung window";
+    RequestEncoderClose(link, window); // Stop pressed again
+    EXPECT_TRUE(IsEncoderRunning(link));
+
+    MSG message;
+    while (tool.Pings == 0 && ::GetTickCount64() < giveUp) {
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+    }
+    pinger.join();
+    // The tool never ends the encoder; the test does, rather than wait a minute.
+    ::TerminateProcess(link.ProcessInfo.hProcess, 1);
+    ReadAllLines(link);
+}
+
+// --- Handles -------------------------------------------------------------------------------
+
+TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
+    const std::wstring script = Script("write ENC_START 1 10\r\nwrite ENC_END\r\n");
+    const std::wstring missing = folder_ + L"\\missing.exe";
+    {
+        EncoderLink warmUp; // the first start sets up what Wine keeps for good
+        StartEncoder(warmUp, StandInPath(), script, L"-x l");
+        ReadAllLines(warmUp);
+    }
+    const uintptr_t slot = NextHandleSlot();
+    for (int run = 0; run < 20; ++run) {
+        EncoderLink link; // half the runs are closed by the link's end of life
+        StartEncoder(link, StandInPath(), script, L"-x l");
+        ASSERT_EQ(ReadAllLines(link).size(), 2u);
+        if (run % 2 == 0) {
+            CloseEncoder(link);
+        }
+    }
+    for (int run = 0; run < 100; ++run) {
+        EncoderLink link;
+        EXPECT_THROW(StartEncoder(link, missing, script, L"-x l"), EncodeError);
+        CloseEncoder(link);
+    }
+    EXPECT_EQ(NextHandleSlot(), slot);
+}
+
+} // namespace

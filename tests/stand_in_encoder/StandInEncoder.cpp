@@ -1,0 +1,396 @@
+// A stand-in for the encoder, tolvane.exe: it takes the encoder's command line
+// (x "<source>" -f <options>), writes the encoder's messages to its standard
+// output and closes on WM_CLOSE to the window it announces with INIT.
+//
+// A source file whose first line is "#!stand-in" is a script, one command a line:
+//   write TEXT          TEXT, then CR LF, in one write
+//   raw TEXT            TEXT alone (both take \r \n \t \\ and \xHH escapes)
+//   burst COUNT TEXT    COUNT lines of TEXT, {i} replaced by 1..COUNT, in one write
+//   sleep MS            wait, still answering the window's messages
+//   window              open a hidden top-level window and write INIT <handle>
+//   stall-close MS      from now on, WM_CLOSE first hangs the window for MS
+//   wait-close          wait for WM_CLOSE
+//   exit CODE           exit at once
+//   # ...               a comment; empty lines are skipped too
+// The script's end exits with code 0; WM_CLOSE exits with code 0 at any time.
+// Any other source file gets a simulated encode of about 13 seconds.
+//
+// If STAND_IN_RECORD names a file, the exact command line is written there first.
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TolvaneStandInEncoder";
+constexpr char kScriptMark[] = "#!stand-in";
+
+struct Session {
+    HANDLE Output = nullptr;
+    HWND Window = nullptr;
+    DWORD StallCloseMs = 0;
+    bool CloseRequested = false;
+};
+
+[[noreturn]] void Finish(Session& session, UINT code) {
+    if (session.Window != nullptr) {
+        ::DestroyWindow(session.Window);
+    }
+    ::ExitProcess(code);
+}
+
+// Straight to the handle, no buffering: every write reaches the pipe as
+// scripted, partial lines included. A large write returns once the reader
+// has made room for all of it.
+void Write(Session& session, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!::WriteFile(session.Output, bytes.data() + done,
+                         static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
+            Finish(session, 1); // nobody reads any more
+        }
+        done += written;
+    }
+}
+
+void WriteLine(Session& session, const std::string& line) {
+    Write(session, line + "\r\n");
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        auto* session = reinterpret_cast<Session*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (session != nullptr) {
+            if (session->StallCloseMs > 0) {
+                ::Sleep(session->StallCloseMs); // a hung encoder window
+            }
+            session->CloseRequested = true;
+        }
+        // The exit follows in the message loop, after the sender got its answer.
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PumpMessages(Session& session) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    if (session.CloseRequested) {
+        Finish(session, 0);
+    }
+}
+
+// Waits, answering the window's messages all the while so that a close
+// request is honoured at any time.
+void Pause(Session& session, DWORD ms) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    for (;;) {
+        PumpMessages(session);
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end) {
+            return;
+        }
+        const DWORD remaining = static_cast<DWORD>(end - now);
+        if (session.Window != nullptr) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, remaining, QS_ALLINPUT);
+        } else {
+            ::Sleep(remaining);
+        }
+    }
+}
+
+void WaitForClose(Session& session) {
+    for (;;) {
+        PumpMessages(session);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+    }
+}
+
+void OpenWindow(Session& session) {
+    if (session.Window != nullptr) {
+        return;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassW(&windowClass);
+    session.Window = ::CreateWindowExW(0, kWindowClass, L"Stand-in encoder", WS_OVERLAPPEDWINDOW,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, 320, 200, nullptr, nullptr,
+                                       windowClass.hInstance, nullptr);
+    if (session.Window == nullptr) {
+        WriteLine(session, "ERROR :The stand-in could not open its window");
+        Finish(session, 2);
+    }
+    ::SetWindowLongPtrW(session.Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
+    // The protocol carries window handles as 32-bit decimal numbers.
+    const auto handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(session.Window));
+    WriteLine(session, "INIT " + std::to_string(handle));
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 'r') {
+            bytes += '\r';
+        } else if (kind == 'n') {
+            bytes += '\n';
+        } else if (kind == 't') {
+            bytes += '\t';
+        } else if (kind == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+                   HexDigit(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += kind; // "\\" and any other escaped character stand for themselves
+        }
+    }
+    return bytes;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+DWORD ToNumber(const std::string& text) {
+    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+void RunScript(Session& session, const std::string& script) {
+    std::size_t start = 0;
+    while (start < script.size()) {
+        std::size_t end = script.find('\n', start);
+        if (end == std::string::npos) {
+            end = script.size();
+        }
+        std::string line = script.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const std::size_t blank = line.find(' ');
+        const std::string command = line.substr(0, blank);
+        const std::string rest =
+            blank == std::string::npos ? std::string() : line.substr(blank + 1);
+
+        if (command == "write") {
+            Write(session, Unescape(rest) + "\r\n");
+        } else if (command == "raw") {
+            Write(session, Unescape(rest));
+        } else if (command == "burst") {
+            const std::size_t textStart = rest.find(' ');
+            const DWORD count = ToNumber(rest.substr(0, textStart));
+            const std::string text = Unescape(
+                textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
+            std::string bytes;
+            for (DWORD i = 1; i <= count; ++i) {
+                bytes += ReplaceAll(text, "{i}", std::to_string(i)) + "\r\n";
+            }
+            Write(session, bytes);
+        } else if (command == "sleep") {
+            Pause(session, ToNumber(rest));
+        } else if (command == "window") {
+            OpenWindow(session);
+        } else if (command == "stall-close") {
+            session.StallCloseMs = ToNumber(rest);
+        } else if (command == "wait-close") {
+            if (session.Window == nullptr) {
+                WriteLine(session, "ERROR :wait-close needs a window first");
+                Finish(session, 2);
+            }
+            WaitForClose(session);
+        } else if (command == "exit") {
+            Finish(session, ToNumber(rest));
+        } else {
+            WriteLine(session, "ERROR :Unknown stand-in command: " + command);
+            Finish(session, 2);
+        }
+        PumpMessages(session);
+    }
+    Finish(session, 0);
+}
+
+// The user's decimal separator in the ANSI code page, as the encoder writes it.
+std::string DecimalSeparator() {
+    wchar_t wide[8] = {};
+    char ansi[16] = {};
+    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, wide, 8) <= 1 ||
+        ::WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof(ansi), nullptr, nullptr) <= 1) {
+        return ".";
+    }
+    return ansi;
+}
+
+std::string TwoDecimals(double value, const std::string& separator) {
+    const long long hundredths = std::llround(value * 100.0);
+    const long long fraction = hundredths % 100;
+    return std::to_string(hundredths / 100) + separator + (fraction < 10 ? "0" : "") +
+           std::to_string(fraction);
+}
+
+// A plausible encode: the version, the window, a pause while the user picks a
+// compressor, then each pass with ten progress reports a second.
+void RunDemo(Session& session, bool twoPasses) {
+    constexpr int kFramesPerPass = 1500;
+    constexpr int kStepsInAll = 110;
+    constexpr DWORD kStepMs = 100;
+    const int passes = twoPasses ? 2 : 1;
+    const int stepsPerPass = kStepsInAll / passes;
+    const std::string separator = DecimalSeparator();
+
+    WriteLine(session, "VERSION 1 0 :1.0 (stand-in, simulated)");
+    OpenWindow(session);
+    Pause(session, 1500); // choosing the compressor
+    WriteLine(session,
+              "ENC_START " + std::to_string(passes) + " " + std::to_string(kFramesPerPass));
+    for (int pass = 1; pass <= passes; ++pass) {
+        WriteLine(session, "PASS_START");
+        for (int step = 1; step <= stepsPerPass; ++step) {
+            Pause(session, kStepMs);
+            const int frame = kFramesPerPass * step / stepsPerPass;
+            // Speed and size wander a little, as a real encode's do.
+            const double fps = (kFramesPerPass * 1000.0 / (stepsPerPass * kStepMs)) *
+                               (1.0 + 0.06 * std::sin(step * 0.37 + pass));
+            const long long size = static_cast<long long>(frame) * 5400 +
+                                   static_cast<long long>(900.0 * std::sin(step * 1.3));
+            const int framesLeft = (kFramesPerPass - frame) + (passes - pass) * kFramesPerPass;
+            const long long msLeft = std::llround(framesLeft * 1000.0 / fps);
+            WriteLine(session, "PROGRESS " + std::to_string(frame) + " " +
+                                   std::to_string(size > 0 ? size : 0) + " " +
+                                   TwoDecimals(fps, separator) + " " + std::to_string(msLeft));
+        }
+        WriteLine(session, "PASS_END");
+    }
+    WriteLine(session, "ENC_END");
+    Finish(session, 0);
+}
+
+void RecordCommandLine() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"STAND_IN_RECORD", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const char* commandLine = ::GetCommandLineA();
+    DWORD written = 0;
+    ::WriteFile(file, commandLine, static_cast<DWORD>(std::string(commandLine).size()), &written,
+                nullptr);
+    ::CloseHandle(file);
+}
+
+struct Arguments {
+    std::wstring SourcePath;
+    std::vector<std::wstring> Options;
+};
+
+// x "<source>" -f <options>: the path is the first quoted text, the options
+// are the words after -f.
+Arguments ParseCommandLine(const std::wstring& commandLine) {
+    Arguments arguments;
+    const std::size_t open = commandLine.find(L'"');
+    const std::size_t close =
+        open == std::wstring::npos ? std::wstring::npos : commandLine.find(L'"', open + 1);
+    if (close == std::wstring::npos) {
+        return arguments;
+    }
+    arguments.SourcePath = commandLine.substr(open + 1, close - open - 1);
+    bool afterF = false;
+    std::size_t start = close + 1;
+    while (start < commandLine.size()) {
+        std::size_t end = commandLine.find(L' ', start);
+        if (end == std::wstring::npos) {
+            end = commandLine.size();
+        }
+        const std::wstring word = commandLine.substr(start, end - start);
+        if (afterF && !word.empty()) {
+            arguments.Options.push_back(word);
+        }
+        afterF = afterF || word == L"-f";
+        start = end + 1;
+    }
+    return arguments;
+}
+
+bool ReadSource(const std::wstring& path, std::string& content) {
+    if (path.empty()) {
+        return false;
+    }
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        content.append(buffer, got);
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+} // namespace
+
+int main() {
+    RecordCommandLine();
+
+    Session session;
+    session.Output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const Arguments arguments = ParseCommandLine(::GetCommandLineW());
+
+    std::string source;
+    if (!ReadSource(arguments.SourcePath, source)) {
+        WriteLine(session, "VERSION 1 0 :1.0 (stand-in, simulated)");
+        WriteLine(session, "ERROR :Cannot open source file");
+        Finish(session, 1);
+    }
+    if (source.compare(0, sizeof(kScriptMark) - 1, kScriptMark) == 0) {
+        RunScript(session,
+                  source.substr(source.find('\n') == std::string::npos ? source.size()
+                                                                       : source.find('\n') + 1));
+    }
+    bool twoPasses = false;
+    for (const std::wstring& option : arguments.Options) {
+        twoPasses = twoPasses || option == L"-2";
+    }
+    RunDemo(session, twoPasses);
+}
