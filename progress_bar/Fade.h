@@ -12,9 +12,15 @@ using ColorValue = uint32_t;
 // Each channel clamped to 0..255: red + green * 256 + blue * 65536.
 ColorValue MakeColor(int32_t red, int32_t green, int32_t blue);
 
-inline int32_t RedOf(ColorValue color) { return static_cast<int32_t>(color & 0xFF); }
-inline int32_t GreenOf(ColorValue color) { return static_cast<int32_t>((color >> 8) & 0xFF); }
-inline int32_t BlueOf(ColorValue color) { return static_cast<int32_t>((color >> 16) & 0xFF); }
+inline int32_t RedOf(ColorValue color) {
+    return static_cast<int32_t>(color & 0xFF);
+}
+inline int32_t GreenOf(ColorValue color) {
+    return static_cast<int32_t>((color >> 8) & 0xFF);
+}
+inline int32_t BlueOf(ColorValue color) {
+    return static_cast<int32_t>((color >> 16) & 0xFF);
+}
 
 // The colour of every column of a fade from `startColor` (column 0) towards
 // `endColor` over `width` columns; empty for a width of 0 or less. Column i

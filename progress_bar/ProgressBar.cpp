@@ -28,8 +28,7 @@ bool RegisterProgressBarClass(HINSTANCE instance) {
     return ::RegisterClassExW(&windowClass) != 0;
 }
 
-LRESULT CALLBACK ProgressBar::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+LRESULT CALLBACK ProgressBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* bar = reinterpret_cast<ProgressBar*>(::GetWindowLongPtrW(window, kBarSlot));
     switch (message) {
     case WM_ERASEBKGND:
@@ -86,7 +85,9 @@ void ProgressBar::Paint(HDC dc, const RECT& area) const {
     ::RestoreDC(dc, saved);
 }
 
-ProgressBar::~ProgressBar() { Detach(); }
+ProgressBar::~ProgressBar() {
+    Detach();
+}
 
 void ProgressBar::Detach() {
     if (picture_ != nullptr && ::IsWindow(picture_) &&
@@ -122,8 +123,8 @@ void ProgressBar::SetProgress(double fraction, bool refreshNow) {
     if (image_.IsValid() && BarDone_.IsValid() && BarRemaining_.IsValid()) {
         const int32_t done = DoneColumns(barWidth_, fraction);
         ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, BarDone_.DCHandle(), 0, 0, SRCCOPY);
-        ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_,
-                 BarRemaining_.DCHandle(), 0, 0, SRCCOPY);
+        ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_, BarRemaining_.DCHandle(),
+                 0, 0, SRCCOPY);
     }
     if (refreshNow) {
         Refresh();

@@ -7,7 +7,9 @@ clsBitmap::clsBitmap() {
     dcHandle_.reset(::CreateCompatibleDC(screen.get()));
 }
 
-clsBitmap::~clsBitmap() { Release(); }
+clsBitmap::~clsBitmap() {
+    Release();
+}
 
 bool clsBitmap::IsValid() const {
     return hOldBitmap_ != nullptr && hBitmap_ && dcHandle_.get() != nullptr && !loadFailed_;
@@ -67,6 +69,32 @@ void clsBitmap::Load(const std::wstring& strPath) {
 }
 
 void clsBitmap::Write(const std::vector<ColorValue>& pixels) {
+    BITMAP description{};
+    ::GetObjectW(hBitmap_.get(), sizeof(description), &description);
+    if (description.bmBitsPixel >= 24) {
+        // One call instead of one per pixel. At 24 and 32 bits a pixel keeps
+        // every colour exactly, so the result is what SetPixelV would give.
+        std::vector<uint32_t> bits(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            // A 32-bit DIB pixel holds blue in the low byte, a colour value red.
+            const ColorValue c = pixels[i];
+            bits[i] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_; // rows top down, as `pixels` holds them
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        if (::SetDIBitsToDevice(dcHandle_.get(), 0, 0, static_cast<DWORD>(width_),
+                                static_cast<DWORD>(height_), 0, 0, 0, static_cast<UINT>(height_),
+                                bits.data(), &info, DIB_RGB_COLORS) == height_) {
+            return;
+        }
+    }
+    // Fewer bits per pixel map colours to the device's own; SetPixelV decides
+    // that mapping, as the fills are defined.
     std::size_t next = 0;
     for (int32_t y = 0; y < height_; ++y) {
         for (int32_t x = 0; x < width_; ++x) {

@@ -21,6 +21,8 @@ inline void PumpMessages() {
     }
 }
 
+// Under Wine without a window manager, destroying (or moving) a shown
+// top-level window waits two seconds for the X server; tests share one.
 class BarTestWindow {
   public:
     // A shown top-level window whose picture control has a client area of
@@ -37,10 +39,7 @@ class BarTestWindow {
         ::RegisterClassExW(&frameClass); // fails harmlessly when already registered
         frame_ = ::CreateWindowExW(0, L"BarTestFrame", L"Bar test", WS_OVERLAPPEDWINDOW, 40, 40,
                                    480, 240, nullptr, nullptr, instance, nullptr);
-        const RECT outer = OuterRect(width, height);
-        picture_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"",
-                                     WS_CHILD | WS_VISIBLE, 20, 30, outer.right - outer.left,
-                                     outer.bottom - outer.top, frame_, nullptr, instance, nullptr);
+        picture_ = AddPicture(20, 30, width, height);
         ::ShowWindow(frame_, SW_SHOWNORMAL);
         ::UpdateWindow(frame_);
         PumpMessages();
@@ -55,6 +54,16 @@ class BarTestWindow {
     BarTestWindow& operator=(const BarTestWindow&) = delete;
 
     HWND Frame() const { return frame_; }
+    // Another picture control at (x, y) in the frame's client area.
+    HWND AddPicture(int32_t x, int32_t y, int32_t width, int32_t height) {
+        const RECT outer = OuterRect(width, height);
+        const HWND picture =
+            ::CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"", WS_CHILD | WS_VISIBLE, x, y,
+                              outer.right - outer.left, outer.bottom - outer.top, frame_, nullptr,
+                              ::GetModuleHandleW(nullptr), nullptr);
+        ::UpdateWindow(picture);
+        return picture;
+    }
     HWND Picture() const { return picture_; }
 
     // Gives the control a client area of `width` x `height`, as a DPI change would.
@@ -86,10 +95,9 @@ inline std::string FirstWrongPixel(HDC dc, int32_t width, int32_t height,
             const ColorValue want = expected(x, y);
             if (got != want) {
                 char text[120];
-                std::snprintf(text, sizeof(text),
-                              "pixel (%d, %d) is 0x%06lX, expected 0x%06lX", static_cast<int>(x),
-                              static_cast<int>(y), static_cast<unsigned long>(got),
-                              static_cast<unsigned long>(want));
+                std::snprintf(text, sizeof(text), "pixel (%d, %d) is 0x%06lX, expected 0x%06lX",
+                              static_cast<int>(x), static_cast<int>(y),
+                              static_cast<unsigned long>(got), static_cast<unsigned long>(want));
                 return text;
             }
         }

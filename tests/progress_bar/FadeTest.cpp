@@ -62,7 +62,8 @@ TEST(FadeColumnsTest, NoColumnsForZeroOrNegativeWidth) {
 
 TEST(FadeColumnsTest, SmallDifferenceReachesTheEndColour) {
     // Differences of at most about half the width end on the end colour.
-    const std::vector<ColorValue> columns = FadeColumns(MakeColor(10, 20, 30), MakeColor(13, 18, 30), 8);
+    const std::vector<ColorValue> columns =
+        FadeColumns(MakeColor(10, 20, 30), MakeColor(13, 18, 30), 8);
     ASSERT_EQ(columns.size(), 8u);
     EXPECT_TRUE(HasChannels(columns[0], {10, 20, 30}));
     EXPECT_TRUE(HasChannels(columns[7], {13, 18, 30}));
@@ -79,18 +80,20 @@ struct ColumnCase {
 };
 
 TEST(FadeColumnsTest, RoundingAndSinglePrecisionOfSingleColumns) {
+    // clang-format off
     const ColumnCase cases[] = {
-        {"exact halves go to the even neighbour", MakeColor(0, 0, 10), MakeColor(5, 7, 5), 2, 1,
-         {2, 4, 8}},
-        {"float 0.7 times 45, 85, 165 rounds up to a half, then to even", kBlack,
-         MakeColor(45, 85, 165), 10, 7, {32, 60, 116}},
-        {"falling channels round the same way", MakeColor(45, 85, 165), kBlack, 10, 7,
-         {13, 25, 49}},
-        {"float 0.3 times 95, 175, 195 lies above the half", kBlack, MakeColor(95, 175, 195), 10,
-         3, {29, 53, 59}},
-        {"float 7/12 times 54, 102, 210 lies below the half", kBlack, MakeColor(54, 102, 210), 12,
-         7, {31, 59, 122}},
+        {"exact halves go to the even neighbour",
+         MakeColor(0, 0, 10), MakeColor(5, 7, 5), 2, 1, {2, 4, 8}},
+        {"float 0.7 times 45, 85, 165 rounds up to a half, then to even",
+         kBlack, MakeColor(45, 85, 165), 10, 7, {32, 60, 116}},
+        {"falling channels round the same way",
+         MakeColor(45, 85, 165), kBlack, 10, 7, {13, 25, 49}},
+        {"float 0.3 times 95, 175, 195 lies above the half",
+         kBlack, MakeColor(95, 175, 195), 10, 3, {29, 53, 59}},
+        {"float 7/12 times 54, 102, 210 lies below the half",
+         kBlack, MakeColor(54, 102, 210), 12, 7, {31, 59, 122}},
     };
+    // clang-format on
     for (const ColumnCase& c : cases) {
         const std::vector<ColorValue> columns = FadeColumns(c.Start, c.End, c.Width);
         ASSERT_EQ(columns.size(), static_cast<std::size_t>(c.Width)) << c.Why;
@@ -112,10 +115,10 @@ TEST(FadeColumnsTest, EveryColumnWithinHalfAStepOfTheExactLine) {
             for (int32_t i = 0; i < width; ++i) {
                 const double t = static_cast<double>(i) / width;
                 const ColorValue c = columns[static_cast<std::size_t>(i)];
-                const double exact[] = {
-                    RedOf(pair[0]) + (RedOf(pair[1]) - RedOf(pair[0])) * t,
-                    GreenOf(pair[0]) + (GreenOf(pair[1]) - GreenOf(pair[0])) * t,
-                    BlueOf(pair[0]) + (BlueOf(pair[1]) - BlueOf(pair[0])) * t};
+                const double exact[] = {RedOf(pair[0]) + (RedOf(pair[1]) - RedOf(pair[0])) * t,
+                                        GreenOf(pair[0]) +
+                                            (GreenOf(pair[1]) - GreenOf(pair[0])) * t,
+                                        BlueOf(pair[0]) + (BlueOf(pair[1]) - BlueOf(pair[0])) * t};
                 const int32_t got[] = {RedOf(c), GreenOf(c), BlueOf(c)};
                 for (int k = 0; k < 3; ++k) {
                     EXPECT_LE(std::abs(got[k] - exact[k]), 0.5 + 1e-4)
@@ -134,12 +137,11 @@ TEST(FadeDoneColumnsTest, ClampsAndRoundsHalvesToEven) {
         double Fraction;
         int32_t Expected;
     } cases[] = {
-        {205, 0.0, 0},    {205, 1.0, 205},  {205, 0.5, 102}, // 102.5 goes to the even 102
-        {207, 0.5, 104},                                      // 103.5 goes to the even 104
-        {205, 0.25, 51},  {205, 0.75, 154},                   // 51.25 and 153.75
-        {205, -0.3, 0},   {205, 1.7, 205},  {205, nan, 0},
-        {205, -inf, 0},   {205, inf, 205},  {0, 0.5, 0},
-        {200, 0.0001, 0}, {200, 0.9999, 200},
+        {205, 0.0, 0},   {205, 1.0, 205},  {205, 0.5, 102}, // 102.5 goes to the even 102
+        {207, 0.5, 104},                                    // 103.5 goes to the even 104
+        {205, 0.25, 51}, {205, 0.75, 154},                  // 51.25 and 153.75
+        {205, -0.3, 0},  {205, 1.7, 205},  {205, nan, 0},    {205, -inf, 0},
+        {205, inf, 205}, {0, 0.5, 0},      {200, 0.0001, 0}, {200, 0.9999, 200},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DoneColumns(c.Width, c.Fraction), c.Expected)

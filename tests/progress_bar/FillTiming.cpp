@@ -44,20 +44,27 @@ int main() {
     constexpr int32_t height = 15;
     BarTestWindow window(width, height);
     ProgressBar bar;
-    Report("SetUp (two fills, image, refresh)", [&] { bar.SetUp(window.Picture()); }, 200);
-    Report("SetProgress(0.5) with refresh", [&] { bar.SetProgress(0.5); }, 200);
+    Report(
+        "SetUp (two fills, image, refresh)", [&] { bar.SetUp(window.Picture()); }, 200);
+    Report(
+        "SetProgress(0.5) with refresh", [&] { bar.SetProgress(0.5); }, 200);
 
     clsBitmap bitmap;
     bitmap.Create(width, height);
-    Report("clsBitmap::FillFade", [&] { bitmap.FillFade(kBarFadeStart, kBarFadeEnd); }, 200);
-    Report("clsBitmap::FillSolid", [&] { bitmap.FillSolid(kBarRemainingColor); }, 200);
-    Report("fade by SetPixelV, one pixel at a time", [&] {
-        const std::vector<ColorValue> columns = FadeColumns(kBarFadeStart, kBarFadeEnd, width);
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                ::SetPixelV(bitmap.DCHandle(), x, y, columns[static_cast<std::size_t>(x)]);
+    Report(
+        "clsBitmap::FillFade", [&] { bitmap.FillFade(kBarFadeStart, kBarFadeEnd); }, 200);
+    Report(
+        "clsBitmap::FillSolid", [&] { bitmap.FillSolid(kBarRemainingColor); }, 200);
+    Report(
+        "fade by SetPixelV, one pixel at a time",
+        [&] {
+            const std::vector<ColorValue> columns = FadeColumns(kBarFadeStart, kBarFadeEnd, width);
+            for (int32_t y = 0; y < height; ++y) {
+                for (int32_t x = 0; x < width; ++x) {
+                    ::SetPixelV(bitmap.DCHandle(), x, y, columns[static_cast<std::size_t>(x)]);
+                }
             }
-        }
-    }, 200);
+        },
+        200);
     return 0;
 }

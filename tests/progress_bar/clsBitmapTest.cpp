@@ -13,7 +13,9 @@
 namespace {
 
 // Writes a bottom-up 24-bit .bmp whose pixel (x, y) is Pattern(x, y).
-COLORREF Pattern(int32_t x, int32_t y) { return RGB(x * 30, y * 80, 200 - x); }
+COLORREF Pattern(int32_t x, int32_t y) {
+    return RGB(x * 30, y * 80, 200 - x);
+}
 
 bool WriteBmp(const std::wstring& path, int32_t width, int32_t height) {
     const int32_t stride = (width * 3 + 3) & ~3;
@@ -47,8 +49,8 @@ bool WriteBmp(const std::wstring& path, int32_t width, int32_t height) {
         return false;
     }
     DWORD written = 0;
-    const BOOL ok = ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                nullptr);
+    const BOOL ok =
+        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     ::CloseHandle(handle);
     return ok && written == bytes.size();
 }
@@ -80,8 +82,11 @@ TEST(clsBitmapTest, CreateSelectsABitmapOfTheSizeAndFillSolidSetsEveryPixel) {
     const struct {
         int32_t Width, Height;
         COLORREF Color;
-    } cases[] = {{1, 1, RGB(1, 2, 3)}, {3, 2, RGB(255, 0, 128)}, {205, 15, RGB(200, 200, 210)},
-                 {64, 1, RGB(0, 0, 0)}, {1, 40, RGB(255, 255, 255)}};
+    } cases[] = {{1, 1, RGB(1, 2, 3)},
+                 {3, 2, RGB(255, 0, 128)},
+                 {205, 15, RGB(200, 200, 210)},
+                 {64, 1, RGB(0, 0, 0)},
+                 {1, 40, RGB(255, 255, 255)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
         clsBitmap bitmap;
@@ -141,10 +146,9 @@ TEST(clsBitmapTest, FillFadeGivesEveryPixelItsColumnsColour) {
         bitmap.FillSolid(MakeColor(1, 2, 3)); // the fade must cover it all
         bitmap.FillFade(c.Start, c.End);
         const std::vector<ColorValue> columns = FadeColumns(c.Start, c.End, c.Width);
-        EXPECT_EQ(FirstWrongPixel(bitmap.DCHandle(), c.Width, c.Height,
-                                  [&](int32_t x, int32_t) {
-                                      return columns[static_cast<std::size_t>(x)];
-                                  }),
+        EXPECT_EQ(FirstWrongPixel(
+                      bitmap.DCHandle(), c.Width, c.Height,
+                      [&](int32_t x, int32_t) { return columns[static_cast<std::size_t>(x)]; }),
                   "");
         const std::vector<COLORREF> reference =
             FadeSetPixelByPixel(c.Width, c.Height, c.Start, c.End);
@@ -187,8 +191,8 @@ TEST(clsBitmapTest, CreatingAgainReplacesTheBitmapAndKeepsTheContextsOwn) {
 
 TEST(clsBitmapTest, FailedLoadLeavesTheObjectInvalidForGood) {
     const std::wstring notABitmap = TempPath(L"tolvane bar not a bitmap.bmp");
-    const HANDLE text = ::CreateFileW(notABitmap.c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE text = ::CreateFileW(notABitmap.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(text, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ::WriteFile(text, "hello, not a bitmap", 19, &written, nullptr);

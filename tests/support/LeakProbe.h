@@ -1,8 +1,9 @@
 #pragma once
 // Counting leaks under Wine, where GetProcessHandleCount and GetGuiResources
-// answer 0: Wine hands out the lowest free slot, so the value of a handle made
-// and closed at once stays the same across clean cycles and grows by one slot
-// for every handle (or GDI object) that a cycle leaks.
+// answer 0: Wine hands out the lowest free kernel handle slot, so the value of
+// a handle made and closed at once stays the same across clean cycles and
+// grows by one slot for every handle that a cycle leaks. GDI slots are reused
+// last freed first instead; count them with FreeGdiSlots.
 
 #include <windows.h>
 
@@ -17,7 +18,8 @@ inline uintptr_t NextHandleSlot() {
     return slot;
 }
 
-// Slot of the next GDI object (the low 16 bits of a GDI handle).
+// Slot of the next GDI object (the low 16 bits of a GDI handle): the slot freed
+// last, which depends on the order of the frees as well as on leaks.
 inline uint32_t NextGdiSlot() {
     HBRUSH probe = ::CreateSolidBrush(RGB(1, 2, 3));
     const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe) & 0xFFFF);
