@@ -33,6 +33,16 @@ std::string FirstWrongOnScreen(HWND picture, int32_t width, int32_t height, int3
     return FirstWrongPixel(screen.get(), width, height, BarPixels(width, done));
 }
 
+// The bar as the control prints itself (WM_PRINTCLIENT through PrintWindow).
+std::string FirstWrongPrinted(HWND picture, int32_t width, int32_t height, int32_t done) {
+    clsBitmap printed;
+    printed.Create(width, height);
+    if (!::PrintWindow(picture, printed.DCHandle(), PW_CLIENTONLY)) {
+        return "PrintWindow failed";
+    }
+    return FirstWrongPixel(printed.DCHandle(), width, height, BarPixels(width, done));
+}
+
 std::string FirstWrongInImage(const ProgressBar& bar, int32_t done) {
     return FirstWrongPixel(bar.Image().DCHandle(), bar.BarWidth(), bar.BarHeight(),
                            BarPixels(bar.BarWidth(), done));
@@ -80,6 +90,7 @@ TEST_F(ProgressBarTest, EveryFractionShowsInTheImageAndOnScreen) {
         bar_.SetProgress(c.Fraction);
         EXPECT_EQ(FirstWrongInImage(bar_, c.Done), "");
         EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, c.Done), "");
+        EXPECT_EQ(FirstWrongPrinted(window_->Picture(), 205, 15, c.Done), "");
     }
 }
 
