@@ -1,6 +1,7 @@
 #include "encoder_link/EncoderMessage.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,22 @@ std::wstring ToUpperAscii(std::wstring text) {
         }
     }
     return text;
+}
+
+// Position of the first CR LF at or after `from`, or npos.
+std::size_t FindCrLf(const wchar_t* text, std::size_t size, std::size_t from) {
+    while (from < size) {
+        const void* found = std::wmemchr(text + from, L'\r', size - from);
+        if (found == nullptr) {
+            return std::wstring::npos;
+        }
+        const std::size_t cr = static_cast<const wchar_t*>(found) - text;
+        if (cr + 1 < size && text[cr + 1] == L'\n') {
+            return cr;
+        }
+        from = cr + 1; // a lone CR is part of the line; a CR last waits for its LF
+    }
+    return std::wstring::npos;
 }
 
 } // namespace
@@ -52,31 +69,34 @@ void MakeEmptyArray(std::vector<std::wstring>& lines) { lines.clear(); }
 void TakeLines(std::wstring& pending, const std::wstring& received,
                std::vector<std::wstring>& lines) {
     MakeEmptyArray(lines);
-    // A CR at the end of what was pending may pair with an LF that just came.
-    std::size_t search = pending.empty() ? 0 : pending.size() - 1;
-    pending += received;
-
+    const wchar_t* text = received.data();
+    const std::size_t size = received.size();
+    // Lines are cut straight out of the received text: copying a large read
+    // into `pending` first would cost a second pass and fresh memory for all of it.
     std::size_t start = 0;
-    const wchar_t* text = pending.data();
-    const std::size_t size = pending.size();
-    while (search < size) {
-        const void* found = std::wmemchr(text + search, L'\r', size - search);
-        if (found == nullptr) {
-            break;
+    if (!pending.empty()) {
+        // The first line began in an earlier read; a CR at the end of what was
+        // pending may pair with an LF that just came.
+        std::size_t end = 0;
+        if (pending.back() == L'\r' && size > 0 && text[0] == L'\n') {
+            pending.pop_back();
+            start = 1;
+        } else {
+            end = FindCrLf(text, size, 0);
+            if (end == std::wstring::npos) {
+                pending += received;
+                return;
+            }
+            start = end + 2;
         }
-        const std::size_t cr = static_cast<const wchar_t*>(found) - text;
-        if (cr + 1 >= size) {
-            break; // the LF, if it comes, arrives with a later read
-        }
-        if (text[cr + 1] != L'\n') {
-            search = cr + 1; // a lone CR is part of the line
-            continue;
-        }
+        pending.append(text, end);
+        lines.push_back(std::move(pending));
+        pending.clear();
+    }
+    for (std::size_t cr = FindCrLf(text, size, start); cr != std::wstring::npos;
+         cr = FindCrLf(text, size, start)) {
         lines.emplace_back(text + start, cr - start);
         start = cr + 2;
-        search = start;
     }
-    if (start > 0) {
-        pending.erase(0, start);
-    }
+    pending.assign(text + start, size - start);
 }
