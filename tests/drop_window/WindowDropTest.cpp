@@ -1,0 +1,144 @@
+// Drops onto the real window as a user makes them: a real X drag from another
+// program, which Wine hands to the tool's OLE drop target as a file list.
+
+#include "DesktopDriver.h"
+#include "DragFiles.h"
+#include "ToolSession.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kNoEncoderText[] = L"Unable to create the process, make sure the EXE path is correct.";
+
+// The command line the encoder gets for a source and the option words.
+std::string ExpectedCommandLine(const std::wstring& source, const std::string& options) {
+    return "x \"" + Narrow(source) + "\" -f " + options;
+}
+
+// A point of the window that lies on no control, outside the drop frame.
+POINT BesideTheFrame(const ToolSession& tool) {
+    const RECT client = ClientRectOnScreen(tool.Window());
+    return {client.right - 10, client.top + 10};
+}
+
+TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
+    struct Case {
+        bool TwoPass;
+        bool Overwrite;
+        const char* Options;
+    };
+    const Case cases[] = {
+        {false, false, "-x l"},
+        {true, false, "-x l -2"},
+        {false, true, "-x l -w"},
+        {true, true, "-x l -2 -w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options);
+        ToolSession tool;
+        ASSERT_EQ(tool.StartFailure(), "");
+        if (c.TwoPass) {
+            ClickCentreOf(tool.Controls().TwoPass);
+        }
+        if (c.Overwrite) {
+            ClickCentreOf(tool.Controls().Overwrite);
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return tool.IsChecked(tool.Controls().TwoPass) == c.TwoPass &&
+                   tool.IsChecked(tool.Controls().Overwrite) == c.Overwrite;
+        }));
+
+        // An encoder that ends without ENC_END: the run ends quietly.
+        const std::wstring source = tool.WriteScript(L"clip one.avs", "exit 0\n");
+        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+        ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+
+        std::string commandLine;
+        ASSERT_TRUE(tool.WaitForRecord(commandLine));
+        EXPECT_EQ(commandLine, ExpectedCommandLine(source, c.Options));
+        EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+        EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }));
+        ASSERT_TRUE(tool.Responds());
+        EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+    }
+}
+
+TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const std::wstring first = tool.WriteScript(L"a.avs", "exit 0\n");
+    const std::wstring second = tool.WriteScript(L"b.avs", "exit 0\n");
+
+    struct Case {
+        const char* What;
+        DragOutcome Expected; // what the window answered the drag
+        DragResult (*Drag)(const ToolSession&, const std::wstring&, const std::wstring&);
+    };
+    const Case cases[] = {
+        // The frame takes file lists; the tool then ignores one of two files.
+        {"two files on the frame", DragOutcome::Accepted,
+         [](const ToolSession& t, const std::wstring& a, const std::wstring& b) {
+             return DragFilesTo(t.DropPoint(), {a, b}, t.Folder());
+         }},
+        {"plain text, no file list, on the frame", DragOutcome::Refused,
+         [](const ToolSession& t, const std::wstring& a, const std::wstring&) {
+             return DragTextTo(t.DropPoint(), Narrow(a), t.Folder());
+         }},
+        {"one file beside the frame", DragOutcome::Refused,
+         [](const ToolSession& t, const std::wstring& a, const std::wstring&) {
+             return DragFilesTo(BesideTheFrame(t), {a}, t.Folder());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const DragResult drag = c.Drag(tool, first, second);
+        ASSERT_EQ(drag.Outcome, c.Expected) << drag.Describe();
+        ::Sleep(kSettleMs);
+        EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
+        EXPECT_FALSE(tool.RecordedCommandLine().has_value()) << *tool.RecordedCommandLine();
+        EXPECT_TRUE(tool.RunningEncoders().empty());
+    }
+
+    // The same window still starts a run for one file.
+    const DragResult drag = DragFilesTo(tool.DropPoint(), {second}, tool.Folder());
+    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+    std::string commandLine;
+    ASSERT_TRUE(tool.WaitForRecord(commandLine));
+    EXPECT_EQ(commandLine, ExpectedCommandLine(second, "-x l"));
+    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+}
+
+TEST(WindowDropTest, AMissingEncoderShowsTheErrorBoxAndTheWindowKeepsWorking) {
+    ToolSession tool(ToolSession::Encoder::Missing);
+    ASSERT_EQ(tool.StartFailure(), "");
+    const std::wstring source = tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
+    DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.Title, L"Error");
+    EXPECT_EQ(box.Text, kNoEncoderText);
+    ASSERT_TRUE(PressBoxButton(box, IDOK));
+    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    ASSERT_TRUE(tool.Responds());
+    EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+
+    // Once the encoder is in place, the next drop runs it to the end.
+    ASSERT_TRUE(tool.InstallEncoder());
+    drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+    const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.Title, L"Done");
+    EXPECT_EQ(done.Text, L"Encode completed successfully!");
+    ASSERT_TRUE(PressBoxButton(done, IDOK));
+    EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "DesktopDriver.h"
+
+#include <cstdio>
+
+namespace {
+
+// The text control of a message box has this id on Windows and in Wine.
+constexpr int kBoxTextId = 0xFFFF;
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                          kGenerousWaitMs, &ignored);
+    return text;
+}
+
+struct BoxSearch {
+    DWORD ProcessId;
+    HWND Found;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    if (owner == search->ProcessId && ::IsWindowVisible(window) && wcscmp(name, L"#32770") == 0) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Send(const std::vector<INPUT>& inputs) {
+    ::SendInput(static_cast<UINT>(inputs.size()), const_cast<INPUT*>(inputs.data()), sizeof(INPUT));
+}
+
+INPUT Key(WORD virtualKey, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+INPUT Button(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    return input;
+}
+
+} // namespace
+
+MessageBoxInfo FindMessageBox(DWORD processId) {
+    BoxSearch search{processId, nullptr};
+    ::EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
+    MessageBoxInfo box;
+    if (search.Found == nullptr) {
+        return box;
+    }
+    box.Window = search.Found;
+    box.Title = WindowText(search.Found);
+    const HWND text = ::GetDlgItem(search.Found, kBoxTextId);
+    if (text != nullptr) {
+        box.Text = WindowText(text);
+    }
+    return box;
+}
+
+MessageBoxInfo WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
+    MessageBoxInfo box;
+    // The text control is filled while the box is made; wait for both.
+    WaitUntil(
+        [&] {
+            box = FindMessageBox(processId);
+            return box && !box.Text.empty();
+        },
+        timeoutMs);
+    return box;
+}
+
+bool PressBoxButton(const MessageBoxInfo& box, int buttonId) {
+    const HWND button = ::GetDlgItem(box.Window, buttonId);
+    if (button == nullptr) {
+        return false;
+    }
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kGenerousWaitMs, &ignored);
+    return WaitUntil([&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); });
+}
+
+void MoveBoxAside(const MessageBoxInfo& box) {
+    ::SetWindowPos(box.Window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ClickAt(POINT screenPoint) {
+    ::SetCursorPos(screenPoint.x, screenPoint.y);
+    Send({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
+}
+
+void ClickCentreOf(HWND window) {
+    RECT area{};
+    ::GetWindowRect(window, &area);
+    ClickAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+}
+
+bool BringToFront(HWND window) {
+    return WaitUntil([&] {
+        if (::GetForegroundWindow() == window) {
+            return true;
+        }
+        ::SetForegroundWindow(window);
+        return false;
+    });
+}
+
+void TypeText(const std::wstring& text) {
+    for (wchar_t character : text) {
+        const SHORT key = ::VkKeyScanW(character);
+        const WORD virtualKey = LOBYTE(key);
+        const bool shift = (HIBYTE(key) & 1) != 0;
+        std::vector<INPUT> inputs;
+        if (shift) {
+            inputs.push_back(Key(VK_SHIFT, false));
+        }
+        inputs.push_back(Key(virtualKey, false));
+        inputs.push_back(Key(virtualKey, true));
+        if (shift) {
+            inputs.push_back(Key(VK_SHIFT, true));
+        }
+        Send(inputs);
+    }
+}
+
+ScreenImage CaptureScreen(const RECT& area) {
+    ScreenImage image;
+    image.Width = area.right - area.left;
+    image.Height = area.bottom - area.top;
+    if (image.Width <= 0 || image.Height <= 0) {
+        return image;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = image.Width;
+    info.bmiHeader.biHeight = -image.Height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    // GetPixel on the screen answers 0 under Wine 8; a copy of the screen into
+    // a bitmap of our own reads what the X server shows.
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, image.Width, image.Height, screen, area.left, area.top, SRCCOPY);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    image.Pixels.reserve(static_cast<std::size_t>(image.Width * image.Height));
+    for (int32_t i = 0; i < image.Width * image.Height; ++i) {
+        const uint32_t bgra = pixels[i];
+        image.Pixels.push_back(RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF));
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return image;
+}
+
+RECT ClientRectOnScreen(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT corner{0, 0};
+    ::ClientToScreen(window, &corner);
+    ::OffsetRect(&client, corner.x, corner.y);
+    return client;
+}
+
+std::string ColorText(COLORREF color) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", GetRValue(color), GetGValue(color), GetBValue(color));
+    return text;
+}

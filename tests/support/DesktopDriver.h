@@ -1,0 +1,49 @@
+#pragma once
+// Driving another process's windows as a user would, under Wine on Xvfb: its
+// message boxes, real mouse clicks and key presses through SendInput, and the
+// pixels that the screen shows.
+
+#include "WaitFor.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A message box (class #32770) of another process.
+struct MessageBoxInfo {
+    HWND Window = nullptr;
+    std::wstring Title;
+    std::wstring Text; // of its text control
+    explicit operator bool() const { return Window != nullptr; }
+};
+
+// The visible message box of the process, if one is up.
+MessageBoxInfo FindMessageBox(DWORD processId);
+MessageBoxInfo WaitForMessageBox(DWORD processId, DWORD timeoutMs = kGenerousWaitMs);
+// Presses the box's button (IDOK, IDYES, IDNO, ...); true once the box has gone.
+bool PressBoxButton(const MessageBoxInfo& box, int buttonId);
+// Moves the box to the screen's top left corner, off the tool's window.
+void MoveBoxAside(const MessageBoxInfo& box);
+
+// A left click at a screen point, as the mouse makes it.
+void ClickAt(POINT screenPoint);
+void ClickCentreOf(HWND window);
+// Makes the window the foreground window, so that it gets the keyboard.
+bool BringToFront(HWND window);
+// Key presses for the characters of `text`, with Shift where a character needs it.
+void TypeText(const std::wstring& text);
+
+// What the screen shows in an area, as COLORREF values row by row.
+struct ScreenImage {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<COLORREF> Pixels;
+    COLORREF At(int32_t x, int32_t y) const { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
+};
+ScreenImage CaptureScreen(const RECT& area);
+// A window's client area in screen coordinates.
+RECT ClientRectOnScreen(HWND window);
+
+std::string ColorText(COLORREF color); // "(r,g,b)"

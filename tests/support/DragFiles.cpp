@@ -1,0 +1,123 @@
+#include "DragFiles.h"
+
+#include "ToolSession.h"
+#include "WaitFor.h"
+
+#ifndef TOLVANE_E2E_PYTHON
+#error "TOLVANE_E2E_PYTHON: the Unix path of a python3 with GTK 3 bindings"
+#endif
+#ifndef TOLVANE_E2E_DRAG_SCRIPT
+#error "TOLVANE_E2E_DRAG_SCRIPT: the Unix path of drag_files.py"
+#endif
+
+namespace {
+
+// Quoted by the rules Wine splits a command line by into the Unix program's
+// argv: backslashes are doubled only before a quote or the closing quote.
+std::wstring Quote(const std::string& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : Widen(argument)) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else {
+            if (c == L'"') {
+                quoted.append(backslashes + 1, L'\\');
+            }
+            backslashes = 0;
+        }
+        quoted += c;
+    }
+    quoted.append(backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::string ReadResult(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    char buffer[1024] = {};
+    DWORD got = 0;
+    ::ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
+    ::CloseHandle(file);
+    std::string text(buffer, got);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+DragResult RunHelper(POINT target, const std::vector<std::string>& what, const std::wstring& workFolder) {
+    static int counter = 0;
+    const std::wstring name = workFolder + L"\\drag-" + std::to_wstring(++counter);
+    const std::wstring resultPath = name + L".result";
+    const std::wstring logPath = name + L".log";
+    DragResult result;
+
+    const std::wstring python = WindowsPathOf(TOLVANE_E2E_PYTHON);
+    const std::string unixResult = UnixPathOf(resultPath);
+    const std::string unixLog = UnixPathOf(logPath);
+    if (python.empty() || unixResult.empty() || unixLog.empty()) {
+        result.Note = "Wine's path conversions are missing: not under Wine?";
+        return result;
+    }
+    std::wstring commandLine = Quote(TOLVANE_E2E_PYTHON) + L" " + Quote(TOLVANE_E2E_DRAG_SCRIPT) + L" --result " +
+                               Quote(unixResult) + L" --log " + Quote(unixLog) + L" --to " +
+                               std::to_wstring(target.x) + L" " + std::to_wstring(target.y);
+    for (const std::string& word : what) {
+        commandLine += L" " + Quote(word);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(python.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &info)) {
+        result.Note = "cannot start " TOLVANE_E2E_PYTHON ", error " + std::to_string(::GetLastError());
+        return result;
+    }
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+
+    // The helper gives up by itself after 30 s and says so.
+    std::string answer;
+    WaitUntil([&] { return !(answer = ReadResult(resultPath)).empty(); }, 2 * kGenerousWaitMs);
+    if (answer.empty()) {
+        result.Note = "no result from the drag helper; see " + Narrow(logPath);
+        return result;
+    }
+    const std::size_t blank = answer.find(' ');
+    const std::string word = answer.substr(0, blank);
+    result.Note = blank == std::string::npos ? "" : answer.substr(blank + 1);
+    if (word == "accepted") {
+        result.Outcome = DragOutcome::Accepted;
+    } else if (word == "refused") {
+        result.Outcome = DragOutcome::Refused;
+    } else if (word == "no-target") {
+        result.Outcome = DragOutcome::NoTarget;
+    } else {
+        result.Outcome = DragOutcome::Error;
+        result.Note = answer + " (log: " + Narrow(logPath) + ")";
+    }
+    return result;
+}
+
+} // namespace
+
+std::string DragResult::Describe() const {
+    const char* words[] = {"accepted", "refused", "no-target", "error"};
+    return words[static_cast<int>(Outcome)] + (Note.empty() ? std::string() : ": " + Note);
+}
+
+DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder) {
+    std::vector<std::string> paths;
+    for (const std::wstring& file : files) {
+        paths.push_back(UnixPathOf(file));
+    }
+    return RunHelper(target, paths, workFolder);
+}
+
+DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder) {
+    return RunHelper(target, {"--text", text}, workFolder);
+}

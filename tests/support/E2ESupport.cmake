@@ -1,0 +1,39 @@
+# Helpers of the end-to-end tests that drive the real TolvaneDrop.exe under
+# Wine: start it in a fresh folder beside the stand-in encoder, find its
+# windows and message boxes, click and type, read the screen, probe its
+# handles, and drag files onto it from an X program. Included by the test
+# folders that use it, in the Windows build.
+set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
+    "A Unix python3 with the GTK 3 bindings, for the drag helper")
+
+# The programs under test, as Wine sees them: Z: is the Unix root.
+if(CMAKE_HOST_WIN32)
+    set(tolvane_e2e_drive "")
+else()
+    set(tolvane_e2e_drive "Z:")
+endif()
+
+add_library(e2e_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ToolSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DesktopDriver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RemoteProbe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DragFiles.cpp)
+target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(e2e_support PRIVATE
+    "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:TolvaneDrop>\""
+    "TOLVANE_E2E_STAND_IN_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>\""
+    "TOLVANE_E2E_PYTHON=\"${TOLVANE_E2E_PYTHON}\""
+    "TOLVANE_E2E_DRAG_SCRIPT=\"${CMAKE_CURRENT_LIST_DIR}/drag_files.py\"")
+target_link_libraries(e2e_support PUBLIC user32 gdi32)
+# Building a test builds what it drives.
+add_dependencies(e2e_support TolvaneDrop tolvane_stand_in)
+
+# An end-to-end test program: one ctest entry, run alone, since it moves the
+# one mouse and reads the one screen.
+function(tolvane_e2e_test name)
+    tolvane_wine_test(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE e2e_support)
+    # Number texts follow the locale: the scripted encoders write a point.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LC_ALL=C.UTF-8")
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+endfunction()
