@@ -26,9 +26,9 @@ std::string ProgressBytes(int64_t lineCount) {
         const long long size = 12940000LL + frame * 4133;
         const int fps = 2500 + static_cast<int>(frame * 37 % 900);
         const long long left = (lineCount - frame) * 40;
-        const int length = std::snprintf(line, sizeof line, "PROGRESS %lld %lld %d.%02d %lld\r\n",
-                                         static_cast<long long>(frame), size, fps / 100, fps % 100,
-                                         left);
+        const int length =
+            std::snprintf(line, sizeof line, "PROGRESS %lld %lld %d.%02d %lld\r\n",
+                          static_cast<long long>(frame), size, fps / 100, fps % 100, left);
         bytes.append(line, static_cast<std::size_t>(length));
     }
     return bytes;
@@ -53,7 +53,8 @@ std::vector<std::wstring> WideReads(const std::string& bytes, std::size_t readSi
 void FrameLines(benchmark::State& state, bool parse) {
     const int64_t lineCount = state.range(0);
     const std::string bytes = ProgressBytes(lineCount);
-    const std::vector<std::wstring> reads = WideReads(bytes, static_cast<std::size_t>(state.range(1)));
+    const std::vector<std::wstring> reads =
+        WideReads(bytes, static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
         std::wstring pending;
         std::vector<std::wstring> lines;
@@ -77,8 +78,12 @@ void FrameLines(benchmark::State& state, bool parse) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-void BM_Frame(benchmark::State& state) { FrameLines(state, false); }
-void BM_FrameAndParse(benchmark::State& state) { FrameLines(state, true); }
+void BM_Frame(benchmark::State& state) {
+    FrameLines(state, false);
+}
+void BM_FrameAndParse(benchmark::State& state) {
+    FrameLines(state, true);
+}
 
 // The floor: finding every CR LF in the bytes, and nothing else.
 void BM_MemchrScan(benchmark::State& state) {
@@ -143,8 +148,8 @@ struct BurstPort : EncoderPort {
 // status texts and progress fractions.
 void BM_RunBurstInOnePoll(benchmark::State& state) {
     const int64_t lineCount = state.range(0);
-    const std::string bytes =
-        "ENC_START 1 " + std::to_string(lineCount) + "\r\nPASS_START\r\n" + ProgressBytes(lineCount);
+    const std::string bytes = "ENC_START 1 " + std::to_string(lineCount) + "\r\nPASS_START\r\n" +
+                              ProgressBytes(lineCount);
     const std::wstring text(bytes.begin(), bytes.end());
     for (auto _ : state) {
         CountingWindow window;
@@ -170,7 +175,11 @@ BENCHMARK(BM_FrameAndParse)
     ->ArgNames({"lines", "read"})
     ->ArgsProduct({{100000, 1000000}, {4096, 0}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemchrScan)->ArgName("lines")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrScan)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunBurstInOnePoll)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -35,12 +35,16 @@ void Require(bool condition, const char* what) {
     }
 }
 
-LeadByteTable SingleByteLeads() { return LeadByteTable{}; }
+LeadByteTable SingleByteLeads() {
+    return LeadByteTable{};
+}
 
 LeadByteTable DoubleByteLeads() {
     LeadByteTable lead{};
-    for (int b = 0x81; b <= 0x9F; ++b) lead[static_cast<std::size_t>(b)] = true;
-    for (int b = 0xE0; b <= 0xFC; ++b) lead[static_cast<std::size_t>(b)] = true;
+    for (int b = 0x81; b <= 0x9F; ++b)
+        lead[static_cast<std::size_t>(b)] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b)
+        lead[static_cast<std::size_t>(b)] = true;
     return lead;
 }
 
@@ -99,8 +103,14 @@ struct CountingWindow : RunWindow {
     int Waits = 0;
     bool LastWasIdleOrInfo = false;
 
-    void ShowBusyLayout() override { ++Busy; LastWasIdleOrInfo = false; }
-    void ShowIdle() override { ++Idle; LastWasIdleOrInfo = true; }
+    void ShowBusyLayout() override {
+        ++Busy;
+        LastWasIdleOrInfo = false;
+    }
+    void ShowIdle() override {
+        ++Idle;
+        LastWasIdleOrInfo = true;
+    }
     void SetStatusText(const std::wstring& text) override {
         Require(!text.empty(), "status text is empty");
         ++Statuses;
@@ -112,7 +122,10 @@ struct CountingWindow : RunWindow {
         ++Progresses;
         LastWasIdleOrInfo = false;
     }
-    void ShowErrorBox(const std::wstring&) override { ++ErrorBoxes; LastWasIdleOrInfo = false; }
+    void ShowErrorBox(const std::wstring&) override {
+        ++ErrorBoxes;
+        LastWasIdleOrInfo = false;
+    }
     void ShowInfoBox(const std::wstring& text, const std::wstring& title) override {
         Require(text == kDoneText && title == kDoneTitle, "unexpected information box");
         ++InfoBoxes;
@@ -148,13 +161,16 @@ bool HasCrLf(const std::wstring& text, std::size_t from) {
     return text.find(L"\r\n", from) != std::wstring::npos;
 }
 
-wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t UpperAscii(wchar_t c) {
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
+}
 
 // The message must be the line cut as the grammar says: the command up to the
 // first blank, then each argument ended by a blank, a colon argument last.
 void CheckParse(const std::wstring& line, const EncoderMessage& message) {
     Require(message.Line == line, "message does not keep its line");
-    Require(message.ArgCount == static_cast<int32_t>(message.Args.size()), "ArgCount differs from Args");
+    Require(message.ArgCount == static_cast<int32_t>(message.Args.size()),
+            "ArgCount differs from Args");
     const std::size_t n = line.size();
     const std::size_t commandEnd = message.Command.size();
     Require(commandEnd == n || (commandEnd < n && line[commandEnd] == L' '),
@@ -175,7 +191,8 @@ void CheckParse(const std::wstring& line, const EncoderMessage& message) {
         } else {
             const std::size_t end = position + arg.size();
             Require(arg.find(L' ') == std::wstring::npos, "plain argument holds a blank");
-            Require(line.compare(position, arg.size(), arg) == 0, "argument is not the line's text");
+            Require(line.compare(position, arg.size(), arg) == 0,
+                    "argument is not the line's text");
             Require(end == n || (end < n && line[end] == L' '), "argument does not end at a blank");
             position = end + 1;
         }
@@ -225,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         TakeLines(pending, received, lines);
         // The pending text before this read had no CR LF; only the new text and
         // the character in front of it can hold one.
-        const std::size_t fresh = pending.size() > received.size() ? pending.size() - received.size() - 1 : 0;
+        const std::size_t fresh =
+            pending.size() > received.size() ? pending.size() - received.size() - 1 : 0;
         Require(!HasCrLf(pending, fresh), "pending text holds a CR LF");
 
         for (const std::wstring& line : lines) {
@@ -251,11 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // No byte is lost: all were converted except at most one lead byte at a
     // character boundary, and the text comes out as it went in.
     Require(converted + carry.size() == total, "bytes lost between reads");
-    const std::size_t whole = CompleteCharactersLength(reinterpret_cast<const char*>(bytes), total, lead);
+    const std::size_t whole =
+        CompleteCharactersLength(reinterpret_cast<const char*>(bytes), total, lead);
     Require(whole == converted, "pieces and the whole cut at different places");
     Require(carry.empty() || lead[carry[0]], "a byte held back that is no lead byte");
     Require(!HasCrLf(pending, 0), "pending text holds a CR LF");
-    Require(delivered + pending == Decode(bytes, whole, lead), "lines and pending differ from the input");
+    Require(delivered + pending == Decode(bytes, whole, lead),
+            "lines and pending differ from the input");
 
     // The whole run over the same polls: it stops at the first fault, with
     // exactly one more error box, and never throws.
@@ -272,11 +292,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
         Require(port.Next == batches.size(), "run stopped before the last poll");
         Require(runWindow.ErrorBoxes == window.ErrorBoxes, "error boxes differ");
-        Require(runWindow.InfoBoxes == (run.Succeeded ? 1 : 0), "completion box does not follow ENC_END");
+        Require(runWindow.InfoBoxes == (run.Succeeded ? 1 : 0),
+                "completion box does not follow ENC_END");
         Require(fullRun.PassCount == run.PassCount && fullRun.FrameCount == run.FrameCount &&
-                    fullRun.CurrentPass == run.CurrentPass && fullRun.EncoderWindow == run.EncoderWindow,
+                    fullRun.CurrentPass == run.CurrentPass &&
+                    fullRun.EncoderWindow == run.EncoderWindow,
                 "counters differ from line-by-line handling");
-        Require(runWindow.Progresses == window.Progresses && runWindow.Statuses == window.Statuses + 1,
+        Require(runWindow.Progresses == window.Progresses &&
+                    runWindow.Statuses == window.Statuses + 1,
                 "status and progress calls differ");
     }
     return 0;
