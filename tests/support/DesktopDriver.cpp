@@ -88,8 +88,8 @@ bool PressBoxButton(const MessageBoxInfo& box, int buttonId) {
     if (button == nullptr) {
         return false;
     }
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kGenerousWaitMs, &ignored);
+    // Posted: a BM_CLICK sent from another process takes Wine two seconds.
+    ::PostMessageW(button, BM_CLICK, 0, 0);
     return WaitUntil([&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); });
 }
 

@@ -1,0 +1,195 @@
+// Encode runs in the real window against the scripted stand-in encoder: the
+// two layouts, the status texts and the bar's pixels on the screen through a
+// two-pass run, the Done box, and the Error box for messages that break the run.
+
+#include "DesktopDriver.h"
+#include "DragFiles.h"
+#include "ToolSession.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kSolid = RGB(200, 200, 210);
+constexpr int kFadeEndGreen = 120;
+constexpr int kFadeEndBlue = 180;
+
+// Starts a run of `script` and waits for the busy layout.
+::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name, const std::string& script) {
+    const std::wstring source = tool.WriteScript(name, script);
+    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+    if (drag.Outcome != DragOutcome::Accepted) {
+        return ::testing::AssertionFailure() << "drag " << drag.Describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Column i of the fade: t = i / width in single precision, each channel the
+// end value times t rounded half to even.
+COLORREF FadeColumn(int column, int width) {
+    volatile float t = static_cast<float>(column) / static_cast<float>(width);
+    volatile float green = kFadeEndGreen * t;
+    volatile float blue = kFadeEndBlue * t;
+    return RGB(0, static_cast<int>(std::nearbyint(green)), static_cast<int>(std::nearbyint(blue)));
+}
+
+// The first pixel that differs from `done` fade columns followed by the solid
+// colour, or "" when the whole bar is right.
+std::string FirstWrongBarPixel(const ScreenImage& bar, int done) {
+    for (int y = 0; y < bar.Height; ++y) {
+        for (int x = 0; x < bar.Width; ++x) {
+            const COLORREF expected = x < done ? FadeColumn(x, bar.Width) : kSolid;
+            if (bar.At(x, y) != expected) {
+                return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColorText(bar.At(x, y)) +
+                       ", expected " + ColorText(expected);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(WindowRunTest, IdleAndBusyLayoutsShowTheirControls) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(tool.Window(), caption, 64);
+    EXPECT_STREQ(caption, L"TolvaneDrop v0.4.0");
+    EXPECT_EQ(tool.VisibleControls(), "chkOpt_2Pass chkOpt_Overwrite fraDrop");
+
+    ASSERT_TRUE(DropScript(tool, L"clip.avs", "window\nwrite VERSION 1 0 :1\nwait-close\n"));
+    ASSERT_TRUE(tool.WaitForBusy()) << tool.VisibleControls();
+    // VERSION comes after INIT: from here on Stop reaches the encoder.
+    ASSERT_TRUE(WaitUntil([&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }));
+
+    // The busy controls stand inside the area of the hidden frame.
+    RECT frame{};
+    ::GetWindowRect(tool.Controls().Drop, &frame);
+    for (HWND control : {tool.Controls().Stop, tool.Controls().Status, tool.Controls().Progress}) {
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        RECT both{};
+        ::IntersectRect(&both, &place, &frame);
+        EXPECT_TRUE(::EqualRect(&both, &place)) << "a control of the busy layout lies outside the frame";
+    }
+
+    // The options stay usable during a run.
+    ClickCentreOf(tool.Controls().TwoPass);
+    EXPECT_TRUE(WaitUntil([&] { return tool.IsChecked(tool.Controls().TwoPass); }));
+    EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
+
+    ClickCentreOf(tool.Controls().Stop);
+    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    EXPECT_TRUE(tool.IsChecked(tool.Controls().TwoPass));
+}
+
+// Every ERROR opens a box that holds the run's loop until it is answered, so
+// each checkpoint below is a still picture of the window between two messages.
+TEST(WindowRunTest, ATwoPassRunShowsEachStateInTheStatusBoxAndOnTheBar) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(DropScript(tool, L"two pass.avs",
+                           "write ERROR :Checkpoint: started\n"
+                           "write VERSION 1 0 :2.5 (scripted)\n"
+                           "write ERROR :Checkpoint: version\n"
+                           "window\n"
+                           "write ENC_START 2 1000\n"
+                           "write PASS_START\n"
+                           "write PROGRESS 455 12940000 29.97 65000\n"
+                           "write ERROR :Checkpoint: first pass under way\n"
+                           "write PROGRESS 1000 25000000 30 33000\n"
+                           "write PASS_END\n"
+                           "write ERROR :Checkpoint: first pass done\n"
+                           "write PASS_START\n"
+                           "write PROGRESS 750 1536 25 3723000\n"
+                           "write ERROR :Checkpoint: second pass under way\n"
+                           "write PASS_END\n"
+                           "write ERROR :Checkpoint: second pass done\n"
+                           "write ENC_END\n"));
+
+    struct Checkpoint {
+        const wchar_t* Name;
+        const wchar_t* Status;
+        int DoneColumns; // of the 205 columns of the bar at 96 DPI
+    };
+    const Checkpoint checkpoints[] = {
+        {L"started", L"\r\n\r\nWaiting for Tolvane to start...", 0},
+        {L"version", L"\r\n\r\nTolvane v2.5 (scripted)\r\nWaiting for compressor selection.", 0},
+        // 455 of 2 x 1000 frames: 0.2275 of 205 columns is 46.6.
+        {L"first pass under way",
+         L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05", 47},
+        // 0.5 of 205 is 102.5, which rounds to the even 102.
+        {L"first pass done", L"\r\n\r\nPass 1/2\r\nComplete", 102},
+        // 1750 of 2000 frames: 179.4 columns.
+        {L"second pass under way", L"\r\nPass 2/2 (75%)\r\nFrame 750/1000 (25 FPS)\r\nSize: 1.5 KB\r\nETA 1:02:03",
+         179},
+        {L"second pass done", L"\r\n\r\nPass 2/2\r\nComplete", 205},
+    };
+    for (const Checkpoint& checkpoint : checkpoints) {
+        SCOPED_TRACE(Narrow(checkpoint.Name));
+        const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box.Title, L"Error");
+        ASSERT_EQ(box.Text, std::wstring(L"Checkpoint: ") + checkpoint.Name);
+        MoveBoxAside(box);
+
+        EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
+        EXPECT_EQ(tool.StatusText(), checkpoint.Status);
+        const RECT bar = ClientRectOnScreen(tool.Controls().Progress);
+        ASSERT_EQ(bar.right - bar.left, 205);
+        std::string wrong;
+        // The screen follows once the window has repainted where the box was.
+        EXPECT_TRUE(WaitUntil([&] {
+            wrong = FirstWrongBarPixel(CaptureScreen(bar), checkpoint.DoneColumns);
+            return wrong.empty();
+        })) << wrong;
+        ASSERT_TRUE(PressBoxButton(box, IDOK));
+    }
+
+    const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.Title, L"Done");
+    EXPECT_EQ(done.Text, L"Encode completed successfully!");
+    // The window is back to idle behind the box.
+    EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
+    ASSERT_TRUE(PressBoxButton(done, IDOK));
+    ASSERT_TRUE(tool.Responds());
+    EXPECT_FALSE(FindMessageBox(tool.ProcessId()));
+}
+
+// One window, one run after the other: each run starts from fresh counters.
+TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    struct Case {
+        const char* What;
+        const char* Script;
+        const wchar_t* BadLine;
+    };
+    const Case cases[] = {
+        {"an argument is missing", "write ENC_START 1 100\nwrite VERSION 1 0\nwrite ENC_END\n", L"VERSION 1 0"},
+        // Only a division by zero if the last run's frame count was cleared.
+        {"progress before the start of the encode", "write PROGRESS 10 2048 25 4000\nwrite ENC_END\n",
+         L"PROGRESS 10 2048 25 4000"},
+        {"a number that is none", "write ENC_START 2 many\nwrite ENC_END\n", L"ENC_START 2 many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(DropScript(tool, L"bad.avs", std::string("window\n") + c.Script));
+        const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box.Title, L"Error");
+        // The description says which message was at fault.
+        EXPECT_NE(box.Text.find(c.BadLine), std::wstring::npos) << Narrow(box.Text);
+        ASSERT_TRUE(PressBoxButton(box, IDOK));
+        EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+        ASSERT_TRUE(tool.Responds());
+        EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+    }
+}
+
+} // namespace
