@@ -3,7 +3,6 @@
 
 #include "encoder_link/EncoderLink.h"
 
-#include "LeakProbe.h"
 #include "win32/ScopedWin32.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +19,7 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-// Only to avoid hanging: a healthy stand-in ends in well under a second.
+// Only to avoid hanging: a healthy run of the stand-in ends within seconds.
 constexpr ULONGLONG kGiveUpMs = 60000;
 
 std::wstring OwnFolder() {
@@ -90,6 +90,18 @@ DWORD ExitCodeOf(const EncoderLink& link) {
     return code;
 }
 
+// The slot that the 64th of as many new handles takes. A process start leaves
+// free slots below the handles it would leak, which NextHandleSlot (the lowest
+// free slot) cannot see past; 64 handles reach beyond them, so this grows by
+// one for every handle leaked.
+uintptr_t SlotOfManyNewHandles() {
+    std::vector<AutoCloseHandle> probes;
+    for (int i = 0; i < 64; ++i) {
+        probes.emplace_back(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    }
+    return reinterpret_cast<uintptr_t>(probes.back().get()) / 4;
+}
+
 bool IsValidHandle(HANDLE handle) {
     DWORD flags = 0;
     return ::GetHandleInformation(handle, &flags) != FALSE;
@@ -142,6 +154,8 @@ struct CommandLineCase {
     std::string SourceNameAnsi; // as the encoder must receive it in code page 1252
     std::wstring Options;
     std::string Tail;
+
+    friend void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class EncoderCommandLine : public EncoderLinkTest,
@@ -220,6 +234,8 @@ struct RefusedPathCase {
     std::wstring SourceName;
     std::wstring Problem; // the description, before the path
     bool NamesEncoder;
+
+    friend void PrintTo(const RefusedPathCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class RefusedPath : public EncoderLinkTest, public testing::WithParamInterface<RefusedPathCase> {};
@@ -228,7 +244,7 @@ TEST_P(RefusedPath, FailsBeforeAnythingStarts) {
     const RefusedPathCase& c = GetParam();
     const std::wstring encoder = c.EncoderName.empty() ? StandInPath() : folder_ + c.EncoderName;
     const std::wstring source = folder_ + L"\\" + c.SourceName;
-    const uintptr_t slot = NextHandleSlot();
+    const uintptr_t slot = SlotOfManyNewHandles();
 
     EncoderLink link;
     try {
@@ -240,7 +256,7 @@ TEST_P(RefusedPath, FailsBeforeAnythingStarts) {
     }
     EXPECT_EQ(link.ProcessInfo.hProcess, nullptr);
     CloseEncoder(link);
-    EXPECT_EQ(NextHandleSlot(), slot);
+    EXPECT_EQ(SlotOfManyNewHandles(), slot);
 }
 
 const std::wstring kCannotReceive =
@@ -348,7 +364,9 @@ TEST_F(EncoderLinkTest, PiecesOfLinesAreJoinedAcrossReads) {
     EXPECT_EQ(link.Pending, L"tail without an end");
 }
 
-TEST_F(EncoderLinkTest, BurstLargerThanThePipeArrivesWhole) {
+// On Windows the writer waits whenever the pipe is full; Wine queues the whole
+// write, so a single read may take all 150 KB.
+TEST_F(EncoderLinkTest, BurstOfManyLinesArrivesWholeAndInOrder) {
     EncoderLink link;
     StartEncoder(link, StandInPath(), Script("burst 5000 PROGRESS {i} 1048576 25 1000\r\n"), L"");
     const Lines lines = ReadAllLines(link, 0);
@@ -393,11 +411,42 @@ TEST_F(EncoderLinkTest, OutputLeftInThePipeAtTheExitComesFirst) {
     EXPECT_EQ(lines.back(), L"ENC_END");
 }
 
+// Plays a busy machine: stops the given thread for a few milliseconds at
+// irregular moments, as the scheduler would, so that an encoder's last write
+// and its exit can both fall between two looks of one poll.
+class Preempter {
+  public:
+    explicit Preempter(DWORD threadId)
+        : thread_(::OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId)),
+          stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), worker_([this] { Run(); }) {}
+    ~Preempter() {
+        ::SetEvent(stop_.get());
+        worker_.join();
+    }
+    Preempter(const Preempter&) = delete;
+    Preempter& operator=(const Preempter&) = delete;
+
+  private:
+    void Run() {
+        uint32_t random = 12345;
+        while (::WaitForSingleObject(stop_.get(), random % 3) == WAIT_TIMEOUT) {
+            random = random * 1103515245u + 12345u;
+            ::SuspendThread(thread_.get());
+            ::Sleep(1 + (random >> 16) % 4);
+            ::ResumeThread(thread_.get());
+        }
+    }
+    AutoCloseHandle thread_;
+    AutoCloseHandle stop_;
+    std::thread worker_;
+};
+
 TEST_F(EncoderLinkTest, LastLineWrittenRightBeforeTheExitIsNeverLost) {
-    // The encoder writes and exits at once, while the tool polls without a
-    // pause: now and then the write falls between the look at the pipe and
-    // the look at the exit.
+    // The encoder writes and exits at once while the tool polls without a
+    // pause and is now and then held up: the write and the exit then fall
+    // between the look at the pipe and the look at the exit.
     const std::wstring script = Script("write ENC_END\r\n");
+    Preempter busyMachine(::GetCurrentThreadId());
     for (int run = 0; run < 50; ++run) {
         EncoderLink link;
         StartEncoder(link, StandInPath(), script, L"-x l");
@@ -413,6 +462,8 @@ struct DecodeCase {
     std::vector<std::string> Reads;
     std::vector<std::wstring> Texts; // what each read hands out
     std::string KeptAfter;
+
+    friend void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 class Decoding : public testing::TestWithParam<DecodeCase> {};
@@ -562,12 +613,20 @@ TEST_F(EncoderLinkTest, CloseRequestReachesOnlyTheEncodersOwnWindow) {
 TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
     CountingWindow tool;
     EncoderLink link;
-    // The encoder's window takes a minute to answer the close request.
-    StartEncoder(link, StandInPath(), Script("stall-close 60000\r\nwindow\r\nwait-close\r\n"),
+    // The encoder's window takes ten minutes to answer the close request.
+    StartEncoder(link, StandInPath(), Script("stall-close 600000\r\nwindow\r\nwait-close\r\n"),
                  L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
 
+    // Should the requests wait for the hung window after all, ending the
+    // encoder ends the wait too, rather than let the test hang.
+    AutoCloseHandle returned(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread rescuer([&] {
+        if (::WaitForSingleObject(returned.get(), 30000) == WAIT_TIMEOUT) {
+            ::TerminateProcess(link.ProcessInfo.hProcess, 1);
+        }
+    });
     // Another thread waits for an answer from the tool's window...
     std::thread pinger([&tool] { ::SendMessageW(tool.Handle(), WM_APP, 0, 0); });
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
@@ -575,21 +634,84 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
            ::GetTickCount64() < giveUp) {
         ::Sleep(1);
     }
-    // ...and gets it while the tool waits on the hung window.
+
     RequestEncoderClose(link, window);
-    EXPECT_EQ(tool.Pings, 1);
-    EXPECT_TRUE(IsEncoderRunning(link)) << "the call waited for the hung window";
+    const int pingsDuringRequest = tool.Pings;
     RequestEncoderClose(link, window); // Stop pressed again
-    EXPECT_TRUE(IsEncoderRunning(link));
+    const bool stillHung = IsEncoderRunning(link);
+    ::SetEvent(returned.get());
+    rescuer.join();
+
+    EXPECT_TRUE(stillHung) << "the requests waited for the hung window";
+    // ...and gets it while the tool waits on the hung window.
+    EXPECT_EQ(pingsDuringRequest, 1);
 
     MSG message;
     while (tool.Pings == 0 && ::GetTickCount64() < giveUp) {
         ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
     }
     pinger.join();
-    // The tool never ends the encoder; the test does, rather than wait a minute.
+    // The tool never ends the encoder; the test does, rather than wait.
     ::TerminateProcess(link.ProcessInfo.hProcess, 1);
     ReadAllLines(link);
+}
+
+// --- The stand-in's simulated encode, the demo encoder -------------------------------------
+
+TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
+    const std::wstring source = PathOf(L"clip.avs");
+    {
+        AutoCloseHandle file(::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ::WriteFile(file.get(), "Version()\r\n", 11, &written, nullptr);
+    }
+    wchar_t separator[8] = {};
+    ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), source, L"-x l -2");
+    const Lines lines = ReadAllLines(link, 20);
+    EXPECT_EQ(ExitCodeOf(link), 0u);
+
+    // The order, with each pass's run of PROGRESS lines counted as one.
+    std::wstring order;
+    int passes = 0;
+    int frames = 0;
+    int lastFrame = 0;
+    for (const std::wstring& line : lines) {
+        const EncoderMessage message = ParseMessage(line);
+        if (message.Command == L"PROGRESS") {
+            ASSERT_EQ(message.ArgCount, 4) << line;
+            const int frame = std::stoi(message.Args[0]);
+            EXPECT_GT(frame, lastFrame) << line;
+            EXPECT_NE(message.Args[2].find(separator), std::wstring::npos) << line;
+            lastFrame = frame;
+            if (order.size() >= 9 && order.compare(order.size() - 9, 9, L"PROGRESS ") == 0) {
+                continue;
+            }
+        } else if (message.Command == L"ENC_START") {
+            ASSERT_EQ(message.ArgCount, 2) << line;
+            passes = std::stoi(message.Args[0]);
+            frames = std::stoi(message.Args[1]);
+        } else if (message.Command == L"PASS_END") {
+            EXPECT_EQ(lastFrame, frames);
+            lastFrame = 0;
+        }
+        order += message.Command + L" ";
+    }
+    EXPECT_EQ(order, L"VERSION INIT ENC_START PASS_START PROGRESS PASS_END PASS_START PROGRESS "
+                     L"PASS_END ENC_END ");
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(lines.front(), L"VERSION 1 0 :1.0 (stand-in, simulated)");
+}
+
+TEST_F(EncoderLinkTest, DemoEncodeOfAMissingSourceEndsWithAnError) {
+    EncoderLink link;
+    StartEncoder(link, StandInPath(), folder_ + L"\\no such clip.avs", L"-x l");
+    const Lines lines = ReadAllLines(link);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), L"ERROR :Cannot open source file");
 }
 
 // --- Handles -------------------------------------------------------------------------------
@@ -602,7 +724,7 @@ TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
         StartEncoder(warmUp, StandInPath(), script, L"-x l");
         ReadAllLines(warmUp);
     }
-    const uintptr_t slot = NextHandleSlot();
+    const uintptr_t slot = SlotOfManyNewHandles();
     for (int run = 0; run < 20; ++run) {
         EncoderLink link; // half the runs are closed by the link's end of life
         StartEncoder(link, StandInPath(), script, L"-x l");
@@ -616,7 +738,7 @@ TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
         EXPECT_THROW(StartEncoder(link, missing, script, L"-x l"), EncodeError);
         CloseEncoder(link);
     }
-    EXPECT_EQ(NextHandleSlot(), slot);
+    EXPECT_EQ(SlotOfManyNewHandles(), slot);
 }
 
 } // namespace
