@@ -34,14 +34,14 @@ std::wstring Quoted(const std::wstring& line) {
 
 const std::wstring& Arg(const EncoderMessage& message, int32_t index) {
     if (index >= message.ArgCount) {
-        Fault(kMissingArgument, L"Argument " + std::to_wstring(index) + L" is missing", message);
+        Fault(kMissingArgument, L"Argument " + IntegerText(index) + L" is missing", message);
     }
     return message.Args[static_cast<std::size_t>(index)];
 }
 
 void CheckNumber(NumberFault fault, int32_t index, const wchar_t* kind,
                  const EncoderMessage& message) {
-    const std::wstring argument = L"Argument " + std::to_wstring(index);
+    const std::wstring argument = L"Argument " + IntegerText(index);
     if (fault == NumberFault::NotANumber) {
         Fault(kNotANumber, argument + L" is not " + kind, message);
     }
@@ -87,9 +87,11 @@ void EncodeRun::RunEncode(EncoderPort& encoder, const std::wstring& exePath,
             encoder.Start(exePath, sourceFile, options);
             window_.SetStatusText(L"\r\n\r\nWaiting for Tolvane to start...");
             std::vector<std::wstring> lines;
+            EncoderMessage message; // reused: a burst of lines allocates little
             while (encoder.ReadLines(lines)) {
-                for (const std::wstring& line : lines) {
-                    HandleMessage(ParseMessage(line));
+                for (std::wstring& line : lines) {
+                    ParseMessage(std::move(line), message);
+                    HandleMessage(message);
                 }
                 if (!window_.WaitForNextPoll()) {
                     // The window is going away: no layout change, no box.
@@ -145,8 +147,8 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
     } else if (command == L"PASS_END") {
-        window_.SetStatusText(L"\r\n\r\nPass " + std::to_wstring(CurrentPass) + L"/" +
-                              std::to_wstring(PassCount) + L"\r\nComplete");
+        window_.SetStatusText(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" +
+                              IntegerText(PassCount) + L"\r\nComplete");
         window_.SetProgress(Divide(CurrentPass, PassCount, message));
     } else if (command == L"ENC_END") {
         Succeeded = true;
@@ -156,10 +158,10 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
 void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
-    window_.SetStatusText(L"\r\nPass " + std::to_wstring(CurrentPass) + L"/" +
-                          std::to_wstring(PassCount) + L" (" +
+    window_.SetStatusText(L"\r\nPass " + IntegerText(CurrentPass) + L"/" +
+                          IntegerText(PassCount) + L" (" +
                           FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " +
-                          std::to_wstring(frame) + L"/" + std::to_wstring(FrameCount) + L" (" +
+                          IntegerText(frame) + L"/" + IntegerText(FrameCount) + L" (" +
                           FormatDecimal(framesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
                           FormatSize(sizeBytes, decimalSeparator_) + L"\r\nETA " +
                           FormatTime(millisecondsLeft));

@@ -86,6 +86,24 @@ bool ToCNumber(const std::wstring& text, const std::wstring& separator, bool all
 
 } // namespace
 
+std::wstring IntegerText(long long number) {
+    // Written by hand: the C library's wide formatting is several times
+    // slower, and a burst of progress lines formats nine numbers a line.
+    wchar_t digits[24];
+    wchar_t* end = digits + 24;
+    wchar_t* at = end;
+    unsigned long long magnitude =
+        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    do {
+        *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) {
+        *--at = L'-';
+    }
+    return std::wstring(at, end);
+}
+
 std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator) {
     if (!std::isfinite(value)) {
         return std::isnan(value) ? L"NaN" : (value < 0 ? L"-Infinity" : L"Infinity");
@@ -100,7 +118,7 @@ std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator) {
         const unsigned long long magnitude =
             static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
         std::wstring text = hundredths < 0 ? L"-" : L"";
-        text += std::to_wstring(magnitude / 100);
+        text += IntegerText(static_cast<long long>(magnitude / 100));
         const unsigned fraction = static_cast<unsigned>(magnitude % 100);
         if (fraction != 0) {
             text += decimalSeparator;
@@ -140,7 +158,7 @@ std::wstring FormatTime(int32_t milliseconds) {
 }
 
 std::wstring PadNumber(int32_t number, int32_t width) {
-    std::wstring text = std::to_wstring(number);
+    std::wstring text = IntegerText(number);
     if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
         text.insert(0, static_cast<std::size_t>(width) - text.size(), L'0');
     }

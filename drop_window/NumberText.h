@@ -16,6 +16,9 @@ std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator);
 // "H:MM:SS"; hours are not limited to 23.
 std::wstring FormatTime(int32_t milliseconds);
 
+// A whole number in plain decimal.
+std::wstring IntegerText(long long number);
+
 // The number in decimal, with zeros in front up to `width` characters.
 std::wstring PadNumber(int32_t number, int32_t width);
 

@@ -368,7 +368,7 @@ void frmTolvaneDrop::FlushDisplay() {
     }
     if (barChanged_) {
         barChanged_ = false;
-        bar_.Refresh();
+        bar_.SetProgress(barFraction_);
     }
 }
 
@@ -389,6 +389,7 @@ void frmTolvaneDrop::ShowBusyLayout() {
     ::ShowWindow(cmdStop, SW_SHOW);
     ::ShowWindow(picProgress, SW_SHOW);
     SetProgress(0);
+    FlushDisplay(); // no glimpse of the last run's bar
     ::ShowWindow(txtStatus, SW_SHOW);
 }
 
@@ -412,7 +413,7 @@ void frmTolvaneDrop::SetStatusText(const std::wstring& text) {
 }
 
 void frmTolvaneDrop::SetProgress(double fraction) {
-    bar_.SetProgress(fraction, false);
+    barFraction_ = fraction;
     barChanged_ = true;
     taskbar_.Progress(fraction);
 }

@@ -76,6 +76,7 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     ProgressBar bar_;
     std::wstring statusText_;
     bool statusChanged_ = false;
+    double barFraction_ = 0;
     bool barChanged_ = false;
     TaskbarProgress taskbar_;
     Win32TaskbarButton taskbarButton_;

@@ -7,13 +7,19 @@ namespace {
 
 // Upper case for the command word: the catalogue is plain ASCII, so only
 // ASCII letters need folding; other characters can never match a command.
-std::wstring ToUpperAscii(std::wstring text) {
+// Replaces the text, reusing its memory. clear and append take a plainer path
+// than assign, which must allow for the source lying inside the target.
+void SetText(std::wstring& target, const wchar_t* text, std::size_t length) {
+    target.clear();
+    target.append(text, length);
+}
+
+void UpperAsciiInPlace(std::wstring& text) {
     for (wchar_t& c : text) {
         if (c >= L'a' && c <= L'z') {
             c = static_cast<wchar_t>(c - L'a' + L'A');
         }
     }
-    return text;
 }
 
 // Position of the first CR LF at or after `from`, or npos.
@@ -34,33 +40,62 @@ std::size_t FindCrLf(const wchar_t* text, std::size_t size, std::size_t from) {
 
 } // namespace
 
-EncoderMessage ParseMessage(const std::wstring& strLine) {
-    EncoderMessage message;
-    message.Line = strLine;
-    const std::size_t n = strLine.size();
-    std::size_t blank = strLine.find(L' ');
-    if (blank == std::wstring::npos) {
-        blank = n; // past the end: no arguments
-    }
-    message.Command = ToUpperAscii(strLine.substr(0, blank));
+namespace {
 
+// Splits message.Line. Every text is assigned into what the message already
+// holds, so a message reused for a burst of lines allocates nothing after the
+// first; one pass over the line finds every blank.
+void SplitLine(EncoderMessage& message) {
+    const std::wstring& strLine = message.Line;
+    const wchar_t* const text = strLine.data();
+    const std::size_t n = strLine.size();
+    std::size_t blank = 0;
+    while (blank < n && text[blank] != L' ') {
+        ++blank;
+    }
+    SetText(message.Command, text, blank); // up to the blank, or all of a line without one
+    UpperAsciiInPlace(message.Command);
+
+    std::size_t count = 0;
     std::size_t position = blank + 1;
     while (position < n) {
-        std::size_t end;
         std::size_t start = position;
-        if (strLine[position] == L':') {
+        std::size_t end = n;
+        if (text[position] == L':') {
             start = position + 1;
-            end = n;
         } else {
-            end = strLine.find(L' ', position);
-            if (end == std::wstring::npos) {
-                end = n;
+            end = position;
+            while (end < n && text[end] != L' ') {
+                ++end;
             }
         }
-        message.Args.push_back(strLine.substr(start, end - start));
+        if (count < message.Args.size()) {
+            SetText(message.Args[count], text + start, end - start);
+        } else {
+            message.Args.emplace_back(text + start, end - start);
+        }
+        ++count;
         position = end + 1;
     }
-    message.ArgCount = static_cast<int32_t>(message.Args.size());
+    message.Args.resize(count);
+    message.ArgCount = static_cast<int32_t>(count);
+}
+
+} // namespace
+
+void ParseMessage(const std::wstring& strLine, EncoderMessage& message) {
+    message.Line.assign(strLine);
+    SplitLine(message);
+}
+
+void ParseMessage(std::wstring&& strLine, EncoderMessage& message) {
+    message.Line.swap(strLine);
+    SplitLine(message);
+}
+
+EncoderMessage ParseMessage(const std::wstring& strLine) {
+    EncoderMessage message;
+    ParseMessage(strLine, message);
     return message;
 }
 
@@ -68,9 +103,20 @@ void MakeEmptyArray(std::vector<std::wstring>& lines) { lines.clear(); }
 
 void TakeLines(std::wstring& pending, const std::wstring& received,
                std::vector<std::wstring>& lines) {
-    MakeEmptyArray(lines);
     const wchar_t* text = received.data();
     const std::size_t size = received.size();
+    // Lines are assigned into the strings the array already holds, which keep
+    // their memory from one read to the next; the array is cut to the count
+    // at the end, so it holds exactly the lines of this call.
+    std::size_t count = 0;
+    auto take = [&](const wchar_t* line, std::size_t length) {
+        if (count < lines.size()) {
+            SetText(lines[count], line, length);
+        } else {
+            lines.emplace_back(line, length);
+        }
+        ++count;
+    };
     // Lines are cut straight out of the received text: copying a large read
     // into `pending` first would cost a second pass and fresh memory for all of it.
     std::size_t start = 0;
@@ -85,18 +131,19 @@ void TakeLines(std::wstring& pending, const std::wstring& received,
             end = FindCrLf(text, size, 0);
             if (end == std::wstring::npos) {
                 pending += received;
+                MakeEmptyArray(lines);
                 return;
             }
             start = end + 2;
         }
         pending.append(text, end);
-        lines.push_back(std::move(pending));
-        pending.clear();
+        take(pending.data(), pending.size());
     }
     for (std::size_t cr = FindCrLf(text, size, start); cr != std::wstring::npos;
          cr = FindCrLf(text, size, start)) {
-        lines.emplace_back(text + start, cr - start);
+        take(text + start, cr - start);
         start = cr + 2;
     }
+    lines.resize(count);
     pending.assign(text + start, size - start);
 }

@@ -16,6 +16,11 @@ struct EncoderMessage {
 // Splits a line: command up to the first blank, then arguments each ended by
 // one blank; an argument that starts with a colon runs to the end of the line.
 EncoderMessage ParseMessage(const std::wstring& strLine);
+// The same into an existing message, reusing the memory its texts hold.
+void ParseMessage(const std::wstring& strLine, EncoderMessage& message);
+// Takes the line instead of copying it; `strLine` is left holding the
+// message's previous line, whose memory the next read can reuse.
+void ParseMessage(std::wstring&& strLine, EncoderMessage& message);
 
 void MakeEmptyArray(std::vector<std::wstring>& lines);
 

@@ -58,13 +58,14 @@ void FrameLines(benchmark::State& state, bool parse) {
     for (auto _ : state) {
         std::wstring pending;
         std::vector<std::wstring> lines;
+        EncoderMessage message; // reused for every line, as the run does
         std::size_t taken = 0;
         for (const std::wstring& read : reads) {
             TakeLines(pending, read, lines);
             taken += lines.size();
             if (parse) {
-                for (const std::wstring& line : lines) {
-                    EncoderMessage message = ParseMessage(line);
+                for (std::wstring& line : lines) {
+                    ParseMessage(std::move(line), message);
                     benchmark::DoNotOptimize(message);
                 }
             }
