@@ -43,10 +43,10 @@ TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
         ToolSession tool;
         ASSERT_EQ(tool.StartFailure(), "");
         if (c.TwoPass) {
-            ClickCentreOf(tool.Controls().TwoPass);
+            ASSERT_TRUE(ClickCentreOf(tool.Controls().TwoPass));
         }
         if (c.Overwrite) {
-            ClickCentreOf(tool.Controls().Overwrite);
+            ASSERT_TRUE(ClickCentreOf(tool.Controls().Overwrite));
         }
         ASSERT_TRUE(WaitUntil([&] {
             return tool.IsChecked(tool.Controls().TwoPass) == c.TwoPass &&

@@ -78,11 +78,11 @@ TEST(WindowRunTest, IdleAndBusyLayoutsShowTheirControls) {
     }
 
     // The options stay usable during a run.
-    ClickCentreOf(tool.Controls().TwoPass);
+    ASSERT_TRUE(ClickCentreOf(tool.Controls().TwoPass));
     EXPECT_TRUE(WaitUntil([&] { return tool.IsChecked(tool.Controls().TwoPass); }));
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
 
-    ClickCentreOf(tool.Controls().Stop);
+    ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
     EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
     EXPECT_TRUE(tool.IsChecked(tool.Controls().TwoPass));
 }

@@ -88,9 +88,11 @@ bool PressBoxButton(const MessageBoxInfo& box, int buttonId) {
     if (button == nullptr) {
         return false;
     }
-    // Posted: a BM_CLICK sent from another process takes Wine two seconds.
+    // Posted: the box's thread may take a while to hide it (Wine waits up to
+    // 2 s for a window manager that a bare X server does not have).
     ::PostMessageW(button, BM_CLICK, 0, 0);
-    return WaitUntil([&] { return !::IsWindow(box.Window) || !::IsWindowVisible(box.Window); });
+    // Gone only once the box has returned and its owner takes input again.
+    return WaitUntil([&] { return !::IsWindow(box.Window); });
 }
 
 void MoveBoxAside(const MessageBoxInfo& box) {
@@ -102,10 +104,19 @@ void ClickAt(POINT screenPoint) {
     Send({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
 }
 
-void ClickCentreOf(HWND window) {
+bool ClickCentreOf(HWND window) {
     RECT area{};
     ::GetWindowRect(window, &area);
-    ClickAt({(area.left + area.right) / 2, (area.top + area.bottom) / 2});
+    const POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    // Only where nothing covers it and its window takes input: a click
+    // elsewhere would be lost.
+    if (!WaitUntil([&] {
+            return ::WindowFromPoint(centre) == window && ::IsWindowEnabled(::GetAncestor(window, GA_ROOT));
+        })) {
+        return false;
+    }
+    ClickAt(centre);
+    return true;
 }
 
 bool BringToFront(HWND window) {

@@ -29,7 +29,8 @@ void MoveBoxAside(const MessageBoxInfo& box);
 
 // A left click at a screen point, as the mouse makes it.
 void ClickAt(POINT screenPoint);
-void ClickCentreOf(HWND window);
+// Clicks the centre of the window once it is uncovered there and takes input.
+bool ClickCentreOf(HWND window);
 // Makes the window the foreground window, so that it gets the keyboard.
 bool BringToFront(HWND window);
 // Key presses for the characters of `text`, with Shift where a character needs it.

@@ -348,6 +348,15 @@ bool ToolSession::IsChecked(HWND checkBox) const {
     return state == BST_CHECKED;
 }
 
+HWND ToolSession::FocusedControl() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(threadId_, &info)) {
+        return nullptr;
+    }
+    return info.hwndFocus;
+}
+
 POINT ToolSession::DropPoint() const {
     RECT frame{};
     ::GetWindowRect(controls_.Drop, &frame);

@@ -62,6 +62,8 @@ class ToolSession {
     bool WaitForIdle() const;
     bool WaitForBusy() const;
     bool IsChecked(HWND checkBox) const;
+    // The control that has the keyboard focus on the tool's thread.
+    HWND FocusedControl() const;
 
     // The centre of the drop frame, in screen coordinates.
     POINT DropPoint() const;
