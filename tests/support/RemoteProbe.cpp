@@ -3,13 +3,53 @@
 #include "WaitFor.h"
 
 #include <tlhelp32.h>
+#include <winternl.h>
+
+#include <vector>
 
 namespace {
 
+constexpr ULONG kSystemExtendedHandleInformation = 64;
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+
+struct ExtendedHandleEntry {
+    void* Object;
+    ULONG_PTR UniqueProcessId;
+    ULONG_PTR HandleValue;
+    ULONG GrantedAccess;
+    USHORT CreatorBackTraceIndex;
+    USHORT ObjectTypeIndex;
+    ULONG HandleAttributes;
+    ULONG Reserved;
+};
+
+struct ExtendedHandleInformation {
+    ULONG_PTR NumberOfHandles;
+    ULONG_PTR Reserved;
+    ExtendedHandleEntry Handles[1];
+};
+
+// Wine's GDI handle table: 0x10000 entries of { UINT64 Object; ULONG Owner;
+// USHORT Unique; UCHAR Type; UCHAR Flags; UINT64 UserPointer; }.
+constexpr std::size_t kGdiEntries = 0x10000;
+constexpr std::size_t kGdiEntrySize = 24;
+constexpr std::size_t kGdiTypeOffset = 14;
+// Where a 32-bit PEB keeps GdiSharedHandleTable.
+constexpr std::size_t kPebGdiTableOffset = 0x94;
+
+using QuerySystemInformation = NTSTATUS(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+using QueryInformationProcess = NTSTATUS(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
+
+FARPROC NtdllExport(const char* name) { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name); }
+
+template <typename Function> Function NtdllFunction(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(NtdllExport(name)));
+}
+
 // Where gdi32 is loaded in the process, or null.
-const void* RemoteGdiBase(HANDLE process) {
+const void* RemoteGdiBase(DWORD processId) {
     const void* base = nullptr;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, ::GetProcessId(process));
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
     if (snapshot == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
@@ -27,7 +67,7 @@ const void* RemoteGdiBase(HANDLE process) {
 
 } // namespace
 
-RemoteProbe::RemoteProbe(HANDLE process) : process_(process) {
+RemoteProbe::RemoteProbe(HANDLE process) : process_(process), processId_(::GetProcessId(process)) {
     probe_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
     if (gdi != nullptr) {
@@ -43,15 +83,78 @@ RemoteProbe::~RemoteProbe() {
 }
 
 std::string RemoteProbe::Unusable() const {
+    if (NtdllExport("wine_get_version") == nullptr) {
+        return "not under Wine: the GDI count reads Wine's own handle table";
+    }
     const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
     if (probe_ == nullptr || gdi == nullptr || createSolidBrush_ == nullptr || deleteObject_ == nullptr) {
         return "gdi32 is not loaded in the test";
     }
-    const void* remote = RemoteGdiBase(process_);
-    if (remote != gdi) {
+    if (RemoteGdiBase(processId_) != gdi) {
         return "gdi32 lies at another address in the process";
     }
+    if (HandleCount() <= 0) {
+        return "the system's handle list says nothing of the process";
+    }
+    if (GdiObjectCount() <= 0) {
+        return "the process's GDI handle table cannot be read";
+    }
     return "";
+}
+
+int RemoteProbe::HandleCount() const {
+    const auto query = NtdllFunction<QuerySystemInformation>("NtQuerySystemInformation");
+    if (query == nullptr) {
+        return -1;
+    }
+    std::vector<unsigned char> buffer(1 << 20);
+    ULONG needed = 0;
+    NTSTATUS status = 0;
+    while ((status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                           &needed)) == kInfoLengthMismatch) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status != 0) {
+        return -1;
+    }
+    const auto* list = reinterpret_cast<const ExtendedHandleInformation*>(buffer.data());
+    int count = 0;
+    for (ULONG_PTR i = 0; i < list->NumberOfHandles; ++i) {
+        if (list->Handles[i].UniqueProcessId == processId_) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+int RemoteProbe::GdiObjectCount() const {
+    const auto query = NtdllFunction<QueryInformationProcess>("NtQueryInformationProcess");
+    PROCESS_BASIC_INFORMATION basic{};
+    ULONG size = 0;
+    if (query == nullptr ||
+        query(process_, ProcessBasicInformation, &basic, sizeof basic, &size) != 0 || basic.PebBaseAddress == nullptr) {
+        return -1;
+    }
+    uint32_t table = 0;
+    SIZE_T read = 0;
+    if (!::ReadProcessMemory(process_, reinterpret_cast<const unsigned char*>(basic.PebBaseAddress) + kPebGdiTableOffset,
+                             &table, sizeof table, &read) ||
+        table == 0) {
+        return -1;
+    }
+    std::vector<unsigned char> entries(kGdiEntries * kGdiEntrySize);
+    if (!::ReadProcessMemory(process_, reinterpret_cast<const void*>(static_cast<uintptr_t>(table)), entries.data(),
+                             entries.size(), &read) ||
+        read != entries.size()) {
+        return -1;
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < kGdiEntries; ++i) {
+        if (entries[i * kGdiEntrySize + kGdiTypeOffset] != 0) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool RemoteProbe::RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) const {
@@ -76,23 +179,14 @@ uintptr_t RemoteProbe::LeakHandle() const {
 }
 
 void RemoteProbe::ReleaseHandle(uintptr_t remoteHandle) const {
-    // Closed in the process by taking it back here; Wine wants a target process
-    // even with DUPLICATE_CLOSE_SOURCE.
+    // Closed in the process by taking it back here; Wine wants a target
+    // process even with DUPLICATE_CLOSE_SOURCE.
     HANDLE back = nullptr;
     if (::DuplicateHandle(process_, reinterpret_cast<HANDLE>(remoteHandle), ::GetCurrentProcess(), &back, 0, FALSE,
                           DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS) &&
         back != nullptr) {
         ::CloseHandle(back);
     }
-}
-
-uintptr_t RemoteProbe::NextHandleSlot() const {
-    const uintptr_t remote = LeakHandle();
-    if (remote == 0) {
-        return 0;
-    }
-    ReleaseHandle(remote);
-    return remote / 4;
 }
 
 uint32_t RemoteProbe::LeakBrush() const {
@@ -106,14 +200,4 @@ uint32_t RemoteProbe::LeakBrush() const {
 void RemoteProbe::ReleaseBrush(uint32_t remoteBrush) const {
     DWORD deleted = 0;
     RunRemote(deleteObject_, remoteBrush, deleted);
-}
-
-uint32_t RemoteProbe::NextGdiSlot() const {
-    const uint32_t brush = LeakBrush();
-    if (brush == 0) {
-        return 0;
-    }
-    ReleaseBrush(brush);
-    // The high bits count reuses of the slot; the low 16 are the slot.
-    return brush & 0xFFFF;
 }

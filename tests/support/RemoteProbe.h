@@ -1,14 +1,19 @@
 #pragma once
 // Counting another process's kernel handles and GDI objects under Wine 8,
-// where GetProcessHandleCount and GetGuiResources answer 0. Wine hands out the
-// lowest free slot, so the next slot stays the same across clean cycles and
-// grows once a cycle leaks.
+// where GetProcessHandleCount and GetGuiResources answer 0.
 //
-// Kernel handles: a handle of ours duplicated into the process lands in its
-// lowest free slot; it is closed there again at once.
-// GDI objects: a thread started in the process at CreateSolidBrush makes a
-// brush there (gdi32 lies at the same address in both processes) and hands
-// it back as its exit code; a second thread deletes it with DeleteObject.
+// Kernel handles: the system's handle list (NtQuerySystemInformation with
+// SystemExtendedHandleInformation), which Wine fills from its server, holds
+// every handle of every process with its owner.
+// GDI objects: Wine keeps each process's GDI handle table in the memory that
+// its PEB's GdiSharedHandleTable points at; an entry whose type is not 0 is in
+// use. A count is needed: the low 16 bits of a fresh brush are no measure,
+// since Wine reuses the slot freed last, not the lowest free one.
+//
+// Deliberate leaks show that a count sees what it should: a handle of ours
+// duplicated into the process, and a brush made there by a thread started at
+// CreateSolidBrush (gdi32 lies at the same address in both processes; the
+// brush comes back as the thread's exit code).
 
 #include <windows.h>
 
@@ -17,8 +22,9 @@
 
 class RemoteProbe {
   public:
-    // `process` needs PROCESS_DUP_HANDLE, PROCESS_CREATE_THREAD and
-    // PROCESS_QUERY_INFORMATION (a handle from CreateProcess has them).
+    // `process` needs PROCESS_DUP_HANDLE, PROCESS_CREATE_THREAD,
+    // PROCESS_QUERY_INFORMATION and PROCESS_VM_READ (a handle from
+    // CreateProcess has them).
     explicit RemoteProbe(HANDLE process);
     ~RemoteProbe();
     RemoteProbe(const RemoteProbe&) = delete;
@@ -27,12 +33,11 @@ class RemoteProbe {
     // Empty when the probe can work on the process; otherwise why not.
     std::string Unusable() const;
 
-    // Slot of the process's next kernel handle (handle value / 4); 0 on failure.
-    uintptr_t NextHandleSlot() const;
-    // Slot of the process's next GDI object (the low 16 bits of its handle); 0 on failure.
-    uint32_t NextGdiSlot() const;
+    // The process's kernel handles and GDI objects now; -1 on failure.
+    int HandleCount() const;
+    int GdiObjectCount() const;
 
-    // Deliberate leaks, to show that the probe sees them, and their release.
+    // Deliberate leaks, to show that the counts see them, and their release.
     uintptr_t LeakHandle() const;
     void ReleaseHandle(uintptr_t remoteHandle) const;
     uint32_t LeakBrush() const;
@@ -43,7 +48,8 @@ class RemoteProbe {
     bool RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) const;
 
     HANDLE process_;
-    HANDLE probe_ = nullptr; // an event of ours, the one duplicated each time
+    DWORD processId_;
+    HANDLE probe_ = nullptr; // an event of ours, the one duplicated
     FARPROC createSolidBrush_ = nullptr;
     FARPROC deleteObject_ = nullptr;
 };

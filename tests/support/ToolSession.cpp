@@ -293,6 +293,8 @@ std::optional<std::string> ToolSession::RecordedCommandLine() const {
     return content;
 }
 
+void ToolSession::ForgetRecord() const { ::DeleteFileW((folder_ + L"\\" + kRecordName).c_str()); }
+
 bool ToolSession::WaitForRecord(std::string& commandLine) const {
     // The stand-in writes its record in one piece, right after it starts.
     return WaitUntil([&] {

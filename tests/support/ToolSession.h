@@ -44,6 +44,8 @@ class ToolSession {
 
     // The command line the last encoder started from this folder recorded.
     std::optional<std::string> RecordedCommandLine() const;
+    // Deletes the record, so that the next one comes from the next encoder.
+    void ForgetRecord() const;
     bool WaitForRecord(std::string& commandLine) const;
 
     HANDLE Process() const { return process_; }

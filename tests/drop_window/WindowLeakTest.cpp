@@ -1,0 +1,122 @@
+// Many runs in one window leave no kernel handle or GDI object behind. Wine 8
+// answers 0 to GetProcessHandleCount and GetGuiResources, so the tool's
+// handles and GDI objects are counted from outside instead (RemoteProbe.h).
+
+#include "DesktopDriver.h"
+#include "DragFiles.h"
+#include "RemoteProbe.h"
+#include "ToolSession.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kRuns = 20;
+
+TEST(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const RemoteProbe probe(tool.Process());
+    ASSERT_EQ(probe.Unusable(), "");
+    ASSERT_TRUE(tool.Responds());
+
+    const int handles = probe.HandleCount();
+    const int gdi = probe.GdiObjectCount();
+    const uintptr_t leakedHandle = probe.LeakHandle();
+    const uint32_t leakedBrush = probe.LeakBrush();
+    ASSERT_NE(leakedHandle, 0u);
+    ASSERT_NE(leakedBrush, 0u);
+    EXPECT_EQ(probe.HandleCount(), handles + 1);
+    EXPECT_EQ(probe.GdiObjectCount(), gdi + 1);
+
+    probe.ReleaseHandle(leakedHandle);
+    probe.ReleaseBrush(leakedBrush);
+    EXPECT_EQ(probe.HandleCount(), handles);
+    EXPECT_EQ(probe.GdiObjectCount(), gdi);
+    std::printf("after %d runs: %d kernel handles, %d GDI objects\n", kRuns, probe.HandleCount(),
+                probe.GdiObjectCount());
+}
+
+// The ways a run ends, taken in turn.
+enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly, Count };
+
+::testing::AssertionResult RunOnce(const ToolSession& tool, int run, Ending ending) {
+    const char* scripts[] = {
+        "write VERSION 1 0 :1\nwrite ENC_START 2 10\n"
+        "write PASS_START\nwrite PROGRESS 5 2048 25 100\nwrite PASS_END\n"
+        "write PASS_START\nwrite PROGRESS 5 4096 25 50\nwrite PASS_END\nwrite ENC_END\n",
+        "write ENC_START 1 10\nwrite PROGRESS 5 lots 25 100\nwrite ENC_END\n",
+        "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\nwait-close\n",
+        "write VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\nwrite PROGRESS 3 100 25 100\n",
+    };
+    const std::wstring source =
+        tool.WriteScript(L"run " + std::to_wstring(run) + L".avs", scripts[static_cast<int>(ending)]);
+    tool.ForgetRecord();
+    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+    if (drag.Outcome != DragOutcome::Accepted) {
+        return ::testing::AssertionFailure() << "drag " << drag.Describe();
+    }
+    // The run starts from a timer after the drop; until its encoder has
+    // started, the idle window says nothing about this run.
+    std::string commandLine;
+    if (!tool.WaitForRecord(commandLine) || commandLine.find(Narrow(source)) == std::string::npos) {
+        return ::testing::AssertionFailure() << "the encoder did not start on " << Narrow(source);
+    }
+
+    if (ending == Ending::Completes || ending == Ending::BreaksOnAMalformedMessage) {
+        const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+        const wchar_t* title = ending == Ending::Completes ? L"Done" : L"Error";
+        if (!box || box.Title != title) {
+            return ::testing::AssertionFailure() << "no box titled " << Narrow(title);
+        }
+        if (!PressBoxButton(box, IDOK)) {
+            return ::testing::AssertionFailure() << "the box does not close";
+        }
+    } else if (ending == Ending::IsStopped) {
+        if (!WaitUntil([&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }) ||
+            !ClickCentreOf(tool.Controls().Stop)) {
+            return ::testing::AssertionFailure() << "cannot press Stop";
+        }
+    }
+    if (!tool.WaitForIdle() || !tool.Responds()) {
+        return ::testing::AssertionFailure() << "the window does not return to idle: " << tool.VisibleControls();
+    }
+    if (const MessageBoxInfo box = FindMessageBox(tool.ProcessId())) {
+        return ::testing::AssertionFailure() << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
+    }
+    if (!WaitUntil([&] { return tool.RunningEncoders().empty(); })) {
+        return ::testing::AssertionFailure() << "the encoder does not exit";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const RemoteProbe probe(tool.Process());
+    ASSERT_EQ(probe.Unusable(), "");
+
+    // The first run of each kind may set up what the process then keeps
+    // (a box's icon, a loaded library); the count starts after them.
+    constexpr int kinds = static_cast<int>(Ending::Count);
+    int handles = 0;
+    int gdi = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        if (run == kinds) {
+            handles = probe.HandleCount();
+            gdi = probe.GdiObjectCount();
+        }
+        ASSERT_TRUE(RunOnce(tool, run + 1, static_cast<Ending>(run % kinds)));
+    }
+    EXPECT_EQ(probe.HandleCount(), handles);
+    EXPECT_EQ(probe.GdiObjectCount(), gdi);
+    std::printf("after %d runs: %d kernel handles, %d GDI objects\n", kRuns, probe.HandleCount(),
+                probe.GdiObjectCount());
+}
+
+} // namespace
