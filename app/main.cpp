@@ -6,12 +6,17 @@
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    // The drop target needs OLE on this, the only, thread.
-    const HRESULT ole = ::OleInitialize(nullptr);
     int exitCode = 1;
+    HRESULT ole = E_FAIL;
     {
         frmTolvaneDrop form;
         if (form.Create(instance, showCommand)) {
+            // The drop target needs OLE on this, the only, thread. Starting
+            // OLE takes a while, so it comes after the window is on screen.
+            ole = ::OleInitialize(nullptr);
+            if (SUCCEEDED(ole)) {
+                form.AcceptDrops();
+            }
             exitCode = RunMessageLoop(form);
         }
     }

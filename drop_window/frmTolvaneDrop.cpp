@@ -139,8 +139,13 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
     ::SetFocus(chkOpt_2Pass);
-    dropRegistered_ = ::RegisterDragDrop(hwnd_, &dropTarget_) == S_OK;
     return true;
+}
+
+void frmTolvaneDrop::AcceptDrops() {
+    if (!dropRegistered_) {
+        dropRegistered_ = ::RegisterDragDrop(hwnd_, &dropTarget_) == S_OK;
+    }
 }
 
 void frmTolvaneDrop::CreateControls(HINSTANCE instance) {

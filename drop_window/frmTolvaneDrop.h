@@ -27,6 +27,8 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
 
     // Window load: caption, encoder path, controls, bar, idle layout; shown.
     bool Create(HINSTANCE instance, int showCommand);
+    // Registers the drop target; OLE must be initialised on this thread.
+    void AcceptDrops();
     HWND Handle() const { return hwnd_; }
 
     // Key preview and dialog navigation for the one message pump.

@@ -1,0 +1,266 @@
+// Figures of the real window under Wine, printed and never judged:
+//   startup EXE RUNS      median time from process start to its window shown
+//   memory EXE            private bytes of the idle program
+//   cpu TOOL STANDIN      CPU time over a 20 s encode at 10 PROGRESS lines a
+//                         second, left alone
+//   encode TOOL STANDIN   the same encode, asking the window WM_NULL again and
+//                         again: how long it takes to answer meanwhile
+//   burst TOOL STANDIN    100,000 PROGRESS lines in one write: the longest
+//                         answer during the burst and the run's whole time
+// scripts/bench-window.sh builds everything in Release and prints the ratios.
+
+#include "DragFiles.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+struct Started {
+    PROCESS_INFORMATION Process{};
+    HWND Window = nullptr;
+    double StartSeconds = 0; // from CreateProcess to the window shown
+};
+
+struct WindowSearch {
+    DWORD ProcessId;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchVisibleWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->ProcessId && ::IsWindowVisible(window)) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND VisibleWindowOf(DWORD processId) {
+    WindowSearch search{processId, nullptr};
+    ::EnumWindows(MatchVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+bool Start(const std::wstring& exe, Started& started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    const double begin = Seconds();
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started.Process)) {
+        return false;
+    }
+    for (int i = 0; i < 200000 && started.Window == nullptr; ++i) {
+        started.Window = VisibleWindowOf(started.Process.dwProcessId);
+        if (started.Window == nullptr) {
+            ::Sleep(0);
+        }
+    }
+    started.StartSeconds = Seconds() - begin;
+    return started.Window != nullptr;
+}
+
+void Stop(Started& started) {
+    if (started.Window != nullptr) {
+        ::PostMessageW(started.Window, WM_CLOSE, 0, 0);
+    }
+    if (::WaitForSingleObject(started.Process.hProcess, 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(started.Process.hProcess, 1);
+    }
+    ::CloseHandle(started.Process.hThread);
+    ::CloseHandle(started.Process.hProcess);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int Startup(const std::wstring& exe, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        Started started;
+        if (!Start(exe, started)) {
+            std::fprintf(stderr, "cannot start %ls\n", exe.c_str());
+            return 1;
+        }
+        times.push_back(started.StartSeconds * 1000.0);
+        Stop(started);
+    }
+    std::printf("startup_ms %.1f\n", Median(times));
+    return 0;
+}
+
+int Memory(const std::wstring& exe) {
+    Started started;
+    if (!Start(exe, started)) {
+        return 1;
+    }
+    ::Sleep(2000);
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(started.Process.hProcess, &counters, sizeof counters);
+    // Private bytes as committed private pages: Wine does not fill in
+    // PrivateUsage, but it answers VirtualQueryEx.
+    SIZE_T privateBytes = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* address = nullptr;
+         ::VirtualQueryEx(started.Process.hProcess, address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            privateBytes += region.RegionSize;
+        }
+    }
+    Stop(started);
+    std::printf("private_kib %lu\nworking_set_kib %lu\n", static_cast<unsigned long>(privateBytes / 1024),
+                static_cast<unsigned long>(counters.WorkingSetSize / 1024));
+    return 0;
+}
+
+// A fresh folder with the tool, the stand-in as tolvane.exe and a script.
+std::wstring Prepare(const std::wstring& tool, const std::wstring& standIn, const std::string& script,
+                     std::wstring& toolCopy, std::wstring& source) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Z:\\tmp\\tolvane-bench-%lu", ::GetCurrentProcessId());
+    const std::wstring folder = name;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    toolCopy = folder + L"\\TolvaneDrop.exe";
+    ::CopyFileW(tool.c_str(), toolCopy.c_str(), FALSE);
+    ::CopyFileW(standIn.c_str(), (folder + L"\\tolvane.exe").c_str(), FALSE);
+    source = folder + L"\\bench clip.avs";
+    HANDLE file = ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ::WriteFile(file, script.data(), static_cast<DWORD>(script.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return folder;
+}
+
+HWND DropFrame(HWND window) {
+    return ::FindWindowExW(window, nullptr, L"Button", L"Drop .avs source file here:");
+}
+
+ULONGLONG CpuHundredNs(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return value(kernel) + value(user);
+}
+
+HWND BoxOf(DWORD processId) {
+    HWND box = nullptr;
+    while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(box, &owner);
+        if (owner == processId && ::IsWindowVisible(box)) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// Drops the script on the tool, then asks the window WM_NULL again and again
+// until the run has ended; prints the answers' times and the tool's CPU time.
+int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
+           bool ask) {
+    std::wstring toolCopy, source;
+    const std::wstring folder = Prepare(tool, standIn, script, toolCopy, source);
+    Started started;
+    if (!Start(toolCopy, started)) {
+        return 1;
+    }
+    ::Sleep(500);
+    RECT frame{};
+    ::GetWindowRect(DropFrame(started.Window), &frame);
+    const ULONGLONG cpuBefore = CpuHundredNs(started.Process.hProcess);
+    const double begin = Seconds();
+    const DragResult drag = DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
+                                        {source}, folder);
+    if (drag.Outcome != DragOutcome::Accepted) {
+        std::fprintf(stderr, "drop failed: %s\n", drag.Describe().c_str());
+        Stop(started);
+        return 1;
+    }
+    std::vector<double> answers;
+    double end = begin;
+    while (Seconds() - begin < 120) {
+        if (ask) {
+            const double asked = Seconds();
+            DWORD_PTR result = 0;
+            ::SendMessageTimeoutW(started.Window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+            answers.push_back((Seconds() - asked) * 1000.0);
+        }
+        if (HWND box = BoxOf(started.Process.dwProcessId)) {
+            end = Seconds();
+            ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+            break;
+        }
+        ::Sleep(ask ? 1 : 20);
+    }
+    const double wall = end - begin;
+    const double cpu = static_cast<double>(CpuHundredNs(started.Process.hProcess) - cpuBefore) / 1e7;
+    Stop(started);
+    std::sort(answers.begin(), answers.end());
+    const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
+    std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms %.1f\n%s_answer_p99_ms %.1f\n"
+                "%s_answers %zu\n",
+                label, wall, label, cpu, label, 100.0 * cpu / wall, label, answers.empty() ? 0 : answers.back(),
+                label, p99, label, answers.size());
+    return 0;
+}
+
+std::string SteadyScript() {
+    std::string script = "#!stand-in\nwrite VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
+    for (int frame = 1; frame <= 200; ++frame) {
+        script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) + " 10 " +
+                  std::to_string((200 - frame) * 100) + "\nsleep 100\n";
+    }
+    return script + "write PASS_END\nwrite ENC_END\n";
+}
+
+std::string BurstScript() {
+    return "#!stand-in\nwrite VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite PASS_START\n"
+           "burst 100000 PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\n";
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"startup" && argc == 4) {
+        return Startup(argv[2], _wtoi(argv[3]));
+    }
+    if (mode == L"memory" && argc == 3) {
+        return Memory(argv[2]);
+    }
+    if (mode == L"encode" && argc == 4) {
+        return Encode(argv[2], argv[3], SteadyScript(), "encode", true);
+    }
+    if (mode == L"cpu" && argc == 4) {
+        return Encode(argv[2], argv[3], SteadyScript(), "cpu", false);
+    }
+    if (mode == L"burst" && argc == 4) {
+        return Encode(argv[2], argv[3], BurstScript(), "burst", true);
+    }
+    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE | cpu|encode|burst TOOL STANDIN\n");
+    return 2;
+}
