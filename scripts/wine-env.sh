@@ -1,5 +1,6 @@
 # Sourced by the scripts that run Windows programs: a private 32-bit Wine
-# prefix, Wine's own Tahoma (the window's font) installed into it, and a warm
+# prefix, Wine's own Tahoma (the window's font) and Marlett (the caption
+# buttons' symbols) installed into it, and a warm
 # wineserver so that each program starts in tens of milliseconds.
 # Usage: source scripts/wine-env.sh PREFIX_DIR
 export WINEPREFIX="${1:?wine-env.sh: prefix folder}"
@@ -10,7 +11,9 @@ mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
-if [ ! -f "$fonts/tahoma.ttf" ] && [ -f /usr/share/wine/fonts/tahoma.ttf ]; then
-  mkdir -p "$fonts"
-  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$fonts/"
-fi
+for font in tahoma.ttf tahomabd.ttf marlett.ttf; do
+  if [ ! -f "$fonts/$font" ] && [ -f "/usr/share/wine/fonts/$font" ]; then
+    mkdir -p "$fonts"
+    cp "/usr/share/wine/fonts/$font" "$fonts/"
+  fi
+done

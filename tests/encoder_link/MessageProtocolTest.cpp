@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct FramingCase {
     std::vector<Lines> LinesPerRead;   // lines each read completes
     std::wstring PendingAfter;
 };
+
+void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.Name; }
 
 class Framing : public testing::TestWithParam<FramingCase> {};
 
@@ -77,6 +80,8 @@ struct ParseCase {
     std::vector<std::wstring> Args;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.Line); }
+
 class Parsing : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parsing, SplitsCommandAndArguments) {
@@ -110,6 +115,8 @@ struct AnsiCase {
     std::string Bytes;
     std::size_t Complete;
 };
+
+void PrintTo(const AnsiCase& c, std::ostream* out) { *out << c.Name; }
 
 class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
 
