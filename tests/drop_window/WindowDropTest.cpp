@@ -113,6 +113,59 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
     EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
 }
 
+// Known fault, left disabled until it is fixed: the frame takes drops while a
+// message box of the tool has disabled the window (frmTolvaneDrop::DropAcceptedAt
+// looks only at the frame). Under the dedication box the drop starts a run
+// inside the box's modal loop: the window stays disabled for the whole run, so
+// Stop cannot be reached, and the box cannot close before the run has ended.
+// Under the Done box the drop is taken, then lost or run later, depending on
+// when the start timer fires.
+TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const std::wstring source = tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
+
+    struct Case {
+        const char* Box;
+        bool (*Open)(const ToolSession&, const std::wstring&);
+    };
+    const Case cases[] = {
+        {"the dedication box",
+         [](const ToolSession& t, const std::wstring&) {
+             if (!BringToFront(t.Window())) {
+                 return false;
+             }
+             TypeText(L"knob");
+             return true;
+         }},
+        {"the Done box",
+         [](const ToolSession& t, const std::wstring& file) {
+             return DragFilesTo(t.DropPoint(), {file}, t.Folder()).Outcome == DragOutcome::Accepted;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Box);
+        ASSERT_TRUE(c.Open(tool, source));
+        const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+        ASSERT_TRUE(box);
+        // Off the frame, as a user would move it to reach the frame.
+        MoveBoxAside(box);
+        ASSERT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+        tool.ForgetRecord();
+
+        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+        EXPECT_EQ(drag.Outcome, DragOutcome::Refused) << drag.Describe();
+        ::Sleep(kSettleMs);
+        EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
+        EXPECT_FALSE(tool.RecordedCommandLine().has_value());
+        ASSERT_TRUE(PressBoxButton(box, IDOK));
+        ::Sleep(kSettleMs);
+        EXPECT_FALSE(tool.RecordedCommandLine().has_value());
+        ASSERT_TRUE(tool.Responds());
+        EXPECT_FALSE(FindMessageBox(tool.ProcessId()));
+    }
+}
+
 TEST(WindowDropTest, AMissingEncoderShowsTheErrorBoxAndTheWindowKeepsWorking) {
     ToolSession tool(ToolSession::Encoder::Missing);
     ASSERT_EQ(tool.StartFailure(), "");

@@ -105,9 +105,19 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
 
 } // namespace
 
-std::string DragResult::Describe() const {
+namespace {
+
+const char* OutcomeWord(DragOutcome outcome) {
     const char* words[] = {"accepted", "refused", "no-target", "error"};
-    return words[static_cast<int>(Outcome)] + (Note.empty() ? std::string() : ": " + Note);
+    return words[static_cast<int>(outcome)];
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, DragOutcome outcome) { return out << OutcomeWord(outcome); }
+
+std::string DragResult::Describe() const {
+    return OutcomeWord(Outcome) + (Note.empty() ? std::string() : ": " + Note);
 }
 
 DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder) {

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ enum class DragOutcome {
     NoTarget, // nothing under the point takes drops
     Error,    // the drag could not be made; Note says why
 };
+
+// Names the outcome in test failures.
+std::ostream& operator<<(std::ostream& out, DragOutcome outcome);
 
 struct DragResult {
     DragOutcome Outcome = DragOutcome::Error;
