@@ -48,16 +48,17 @@ printf 'idle private memory: %s KiB (working set %s KiB); minimal window program
 printf '20 s encode at 10 lines/s: CPU %s s over %s s = %s%% of one core (goal < 1%%)\n' \
   "$(echo "$cpu" | value cpu_cpu_s)" "$(echo "$cpu" | value cpu_wall_s)" \
   "$(echo "$cpu" | value cpu_cpu_percent)"
-printf '  longest answer to WM_NULL: %s ms, 99th percentile %s ms, over %s messages (goal < 20 ms)\n' \
-  "$(echo "$encode" | value encode_answer_max_ms)" "$(echo "$encode" | value encode_answer_p99_ms)" \
-  "$(echo "$encode" | value encode_answers)"
+printf '  longest answer to WM_NULL: %s ms (%s s after the drop), 99th percentile %s ms, over %s messages (goal < 20 ms)\n' \
+  "$(echo "$encode" | value encode_answer_max_ms)" "$(echo "$encode" | value encode_answer_max_at_s)" \
+  "$(echo "$encode" | value encode_answer_p99_ms)" "$(echo "$encode" | value encode_answers)"
 printf 'burst of 100,000 PROGRESS lines: longest answer %s ms (the burst handled in one poll); run %s s in all\n' \
   "$(echo "$burst" | value burst_answer_max_ms)" "$(echo "$burst" | value burst_wall_s)"
 if [ -n "$before" ]; then
   old=$(run encode "$(z "$before")" "$standin")
   old_cpu=$(run cpu "$(z "$before")" "$standin")
-  printf 'before (%s): longest answer %s ms, 99th percentile %s ms; CPU %s%% of one core\n' "$before" \
-    "$(echo "$old" | value encode_answer_max_ms)" "$(echo "$old" | value encode_answer_p99_ms)" \
+  printf 'before (%s): longest answer %s ms (%s s after the drop), 99th percentile %s ms; CPU %s%% of one core\n' \
+    "$before" "$(echo "$old" | value encode_answer_max_ms)" "$(echo "$old" | value encode_answer_max_at_s)" \
+    "$(echo "$old" | value encode_answer_p99_ms)" \
     "$(echo "$old_cpu" | value cpu_cpu_percent)"
 fi
 wineserver -k >/dev/null 2>&1 || true

@@ -8,7 +8,7 @@ export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # Wine's background services inherit the first program's output; keep them
 # away from the caller's pipes (ctest would wait for them after every test).
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true # already running is fine
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 for font in tahoma.ttf tahomabd.ttf marlett.ttf; do

@@ -201,6 +201,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         return 1;
     }
     std::vector<double> answers;
+    double longestAt = 0; // seconds after the drop
     double end = begin;
     while (Seconds() - begin < 120) {
         if (ask) {
@@ -208,6 +209,9 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
             DWORD_PTR result = 0;
             ::SendMessageTimeoutW(started.Window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
             answers.push_back((Seconds() - asked) * 1000.0);
+            if (answers.back() >= *std::max_element(answers.begin(), answers.end())) {
+                longestAt = asked - begin;
+            }
         }
         if (HWND box = BoxOf(started.Process.dwProcessId)) {
             end = Seconds();
@@ -222,9 +226,9 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
     std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms %.1f\n%s_answer_p99_ms %.1f\n"
-                "%s_answers %zu\n",
+                "%s_answers %zu\n%s_answer_max_at_s %.2f\n",
                 label, wall, label, cpu, label, 100.0 * cpu / wall, label, answers.empty() ? 0 : answers.back(),
-                label, p99, label, answers.size());
+                label, p99, label, answers.size(), label, longestAt);
     return 0;
 }
 
