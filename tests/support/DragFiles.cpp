@@ -77,8 +77,16 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
         result.Note = "cannot start " TOLVANE_E2E_PYTHON ", error " + std::to_string(::GetLastError());
         return result;
     }
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
+    // For a Unix program Wine 8 reports success but fills the process
+    // information with stray values: closing them would close handles of ours
+    // (the standard output, once). Only handles that name the new process and
+    // thread are closed.
+    if (::GetThreadId(info.hThread) == info.dwThreadId && info.dwThreadId != 0) {
+        ::CloseHandle(info.hThread);
+    }
+    if (::GetProcessId(info.hProcess) == info.dwProcessId && info.dwProcessId != 0) {
+        ::CloseHandle(info.hProcess);
+    }
 
     // The helper gives up by itself after 30 s and says so.
     std::string answer;
