@@ -1,6 +1,6 @@
 #include "drop_window/DropTarget.h"
 
-#include <shellapi.h>
+#include <shellapi.h> // HDROP
 
 #include <utility>
 
@@ -25,19 +25,30 @@ std::vector<std::wstring> DroppedFiles(IDataObject* data) {
     if (data->GetData(&format, &medium) != S_OK) {
         return files;
     }
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
+    // SHELL32 is loaded for the drop only: its loading would otherwise slow
+    // every start of the program.
+    using DragQueryFileFunction = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
+    const HMODULE shell32 = ::LoadLibraryW(L"shell32.dll");
+    const auto dragQueryFile =
+        shell32 == nullptr ? nullptr
+                           : reinterpret_cast<DragQueryFileFunction>(
+                                 reinterpret_cast<void*>(::GetProcAddress(shell32, "DragQueryFileW")));
+    if (dragQueryFile != nullptr && medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
         HDROP drop = static_cast<HDROP>(::GlobalLock(medium.hGlobal));
         if (drop != nullptr) {
-            const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            const UINT count = dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
             for (UINT i = 0; i < count; ++i) {
-                const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
+                const UINT length = dragQueryFile(drop, i, nullptr, 0);
                 std::wstring path(length + 1, L'\0');
-                const UINT copied = ::DragQueryFileW(drop, i, &path[0], length + 1);
+                const UINT copied = dragQueryFile(drop, i, &path[0], length + 1);
                 path.resize(copied);
                 files.push_back(std::move(path));
             }
             ::GlobalUnlock(medium.hGlobal);
         }
+    }
+    if (shell32 != nullptr) {
+        ::FreeLibrary(shell32);
     }
     ::ReleaseStgMedium(&medium);
     return files;

@@ -5,6 +5,7 @@
 #include "drop_window/WindowText.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 const wchar_t kMainWindowClass[] = L"TolvaneDropWindow";
@@ -42,20 +43,25 @@ std::wstring ModulePath() {
     }
 }
 
-// The version from the executable's own version resource.
-std::wstring ResourceVersionText(const std::wstring& modulePath) {
-    DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(modulePath.c_str(), &ignored);
-    std::vector<unsigned char> data(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT infoSize = 0;
-    if (size == 0 || !::GetFileVersionInfoW(modulePath.c_str(), 0, size, data.data()) ||
-        !::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) ||
-        info == nullptr) {
+// The version from the executable's own version resource, read in place:
+// VERSION.DLL would cost its loading at every start for these three numbers.
+std::wstring ResourceVersionText() {
+    const HRSRC resource = ::FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    const HGLOBAL loaded = resource != nullptr ? ::LoadResource(nullptr, resource) : nullptr;
+    const auto* data = loaded != nullptr ? static_cast<const unsigned char*>(::LockResource(loaded)) : nullptr;
+    // VS_VERSIONINFO: three WORDs, the key "VS_VERSION_INFO" with its zero,
+    // padding to a DWORD boundary, then the fixed file information.
+    constexpr std::size_t kFixedInfoOffset = (3 * sizeof(WORD) + 16 * sizeof(WCHAR) + 3) & ~std::size_t{3};
+    const DWORD size = resource != nullptr ? ::SizeofResource(nullptr, resource) : 0;
+    if (data == nullptr || size < kFixedInfoOffset + sizeof(VS_FIXEDFILEINFO)) {
         return VersionText(0, 0, 0);
     }
-    return VersionText(HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                       HIWORD(info->dwFileVersionLS));
+    VS_FIXEDFILEINFO info;
+    std::memcpy(&info, data + kFixedInfoOffset, sizeof info);
+    if (info.dwSignature != 0xFEEF04BD) {
+        return VersionText(0, 0, 0);
+    }
+    return VersionText(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS));
 }
 
 std::wstring FromAnsi(const std::string& text) {
@@ -110,7 +116,7 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     ::RegisterClassExW(&windowClass);
 
     const std::wstring modulePath = ModulePath();
-    const std::wstring caption = L"TolvaneDrop " + ResourceVersionText(modulePath);
+    const std::wstring caption = L"TolvaneDrop " + ResourceVersionText();
     ExePath = EncoderPathFor(FolderOfPath(modulePath));
 
     hwnd_ = ::CreateWindowExW(kWindowExStyle, kMainWindowClass, caption.c_str(), kWindowStyle,
