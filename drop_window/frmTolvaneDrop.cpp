@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 const wchar_t kMainWindowClass[] = L"TolvaneDropWindow";
@@ -175,10 +176,10 @@ void frmTolvaneDrop::CreateControls(HINSTANCE instance) {
 }
 
 void frmTolvaneDrop::ApplyLayout(int dpi) {
-    dpi_ = dpi;
-    font_.reset(::CreateFontW(-FontHeightPixels(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
+    // The controls still use the old font until they have the new one.
+    ScopedFont font(::CreateFontW(-FontHeightPixels(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
 
     const int clientWidth = TwipsToPixels(kClientTwips.Width, dpi);
     const int clientHeight = TwipsToPixels(kClientTwips.Height, dpi);
@@ -203,8 +204,9 @@ void frmTolvaneDrop::ApplyLayout(int dpi) {
         const PixelRect place = ControlRect(static_cast<Control>(i), dpi);
         ::SetWindowPos(controls[i], nullptr, place.Left, place.Top, place.Width, place.Height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+        ::SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     }
+    font_ = std::move(font);
     bar_.SetUp(picProgress); // redraws the last fraction at the new size
 }
 

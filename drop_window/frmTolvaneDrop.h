@@ -74,7 +74,6 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     HWND focusBeforeDeactivation_ = nullptr;
 
     ScopedFont font_;
-    int dpi_ = 96;
     ProgressBar bar_;
     std::wstring statusText_;
     bool statusChanged_ = false;
