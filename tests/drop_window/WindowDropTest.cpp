@@ -87,11 +87,11 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
          }},
         {"plain text, no file list, on the frame", DragOutcome::Refused,
          [](const ToolSession& t, const std::wstring& a, const std::wstring&) {
-             return DragTextTo(t.DropPoint(), Narrow(a), t.Folder());
+             return DragTextTo(t.DropPoint(), Narrow(a), t.Folder(), kHoverForRefusalMs);
          }},
         {"one file beside the frame", DragOutcome::Refused,
          [](const ToolSession& t, const std::wstring& a, const std::wstring&) {
-             return DragFilesTo(BesideTheFrame(t), {a}, t.Folder());
+             return DragFilesTo(BesideTheFrame(t), {a}, t.Folder(), kHoverForRefusalMs);
          }},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
         ASSERT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
         tool.ForgetRecord();
 
-        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder(), kHoverForRefusalMs);
         EXPECT_EQ(drag.Outcome, DragOutcome::Refused) << drag.Describe();
         ::Sleep(kSettleMs);
         EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();

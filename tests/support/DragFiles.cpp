@@ -49,7 +49,8 @@ std::string ReadResult(const std::wstring& path) {
     return text;
 }
 
-DragResult RunHelper(POINT target, const std::vector<std::string>& what, const std::wstring& workFolder) {
+DragResult RunHelper(POINT target, const std::vector<std::string>& what, const std::wstring& workFolder,
+                     DWORD hoverMs) {
     static int counter = 0;
     const std::wstring name = workFolder + L"\\drag-" + std::to_wstring(++counter);
     const std::wstring resultPath = name + L".result";
@@ -65,7 +66,8 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
     }
     std::wstring commandLine = Quote(TOLVANE_E2E_PYTHON) + L" " + Quote(TOLVANE_E2E_DRAG_SCRIPT) + L" --result " +
                                Quote(unixResult) + L" --log " + Quote(unixLog) + L" --to " +
-                               std::to_wstring(target.x) + L" " + std::to_wstring(target.y);
+                               std::to_wstring(target.x) + L" " + std::to_wstring(target.y) + L" --hover " +
+                               std::to_wstring(hoverMs);
     for (const std::string& word : what) {
         commandLine += L" " + Quote(word);
     }
@@ -88,9 +90,9 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
         ::CloseHandle(info.hProcess);
     }
 
-    // The helper gives up by itself after 30 s and says so.
+    // The helper gives up by itself after 30 s and the hover, and says so.
     std::string answer;
-    WaitUntil([&] { return !(answer = ReadResult(resultPath)).empty(); }, 2 * kGenerousWaitMs);
+    WaitUntil([&] { return !(answer = ReadResult(resultPath)).empty(); }, 2 * kGenerousWaitMs + hoverMs);
     if (answer.empty()) {
         result.Note = "no result from the drag helper; see " + Narrow(logPath);
         return result;
@@ -128,14 +130,15 @@ std::string DragResult::Describe() const {
     return OutcomeWord(Outcome) + (Note.empty() ? std::string() : ": " + Note);
 }
 
-DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder) {
+DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder,
+                       DWORD hoverMs) {
     std::vector<std::string> paths;
     for (const std::wstring& file : files) {
         paths.push_back(UnixPathOf(file));
     }
-    return RunHelper(target, paths, workFolder);
+    return RunHelper(target, paths, workFolder, hoverMs);
 }
 
-DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder) {
-    return RunHelper(target, {"--text", text}, workFolder);
+DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder, DWORD hoverMs) {
+    return RunHelper(target, {"--text", text}, workFolder, hoverMs);
 }

@@ -27,8 +27,17 @@ struct DragResult {
     std::string Describe() const;
 };
 
+// How long the drag waits over the target for it to take the drop before it
+// lets go anyway. A drop that should be taken is let go as soon as the target
+// takes it; one that should be refused waits the short time, and a target too
+// slow to answer in it only makes the refusal easier to pass.
+constexpr DWORD kHoverForAcceptMs = 15000;
+constexpr DWORD kHoverForRefusalMs = 1500;
+
 // Drags the files (Windows paths) to the screen point. The helper's result
 // and log files go into `workFolder`.
-DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder);
+DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder,
+                       DWORD hoverMs = kHoverForAcceptMs);
 // Drags a text that offers no file list, only text/plain.
-DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder);
+DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder,
+                      DWORD hoverMs = kHoverForAcceptMs);

@@ -16,7 +16,7 @@ Windows programs start this script through Wine, which does not hand back the
 exit code of a Unix program; the result file is how they learn the outcome.
 
 usage: drag_files.py --result FILE [--log FILE] --to X Y [--from X Y]
-                     (--text TEXT | FILE...)
+                     [--hover MS] (--text TEXT | FILE...)
 """
 
 import argparse
@@ -29,8 +29,8 @@ XDOTOOL = "/usr/bin/xdotool"
 SOURCE_SIZE = (120, 60)
 STEP_MS = 30            # between two pointer events
 MOVE_STEPS = 12         # from the source to the target
-ACCEPT_WAIT_MS = 1500   # how long to wait for the target's answer before letting go
-GIVE_UP_MS = 30000      # the whole drag, should anything hang
+HOVER_MS = 15000        # longest wait over the target for it to take the drop
+GIVE_UP_MS = 30000      # the whole drag apart from the hover, should anything hang
 
 
 def write_result(path, word, note=""):
@@ -47,6 +47,9 @@ def parse_arguments():
     parser.add_argument("--to", nargs=2, type=int, required=True, metavar=("X", "Y"))
     parser.add_argument("--from", dest="origin", nargs=2, type=int, default=(20, 20),
                         metavar=("X", "Y"), help="top left corner of the source window")
+    parser.add_argument("--hover", type=int, default=HOVER_MS, metavar="MS",
+                        help="how long to wait over the target for it to take the drop before "
+                             "letting go anyway; a drop that is meant to be refused waits all of it")
     parser.add_argument("--text", help="offer only this text, as text/plain")
     parser.add_argument("files", nargs="*")
     arguments = parser.parse_args()
@@ -148,7 +151,7 @@ def run_drag(arguments):
         # Small moves over the target until it has answered: the source lets go
         # with a drop only once the target has said it takes one.
         waited = 0
-        while waited < ACCEPT_WAIT_MS:
+        while waited < arguments.hover:
             context = state["context"]
             if context is not None and context.get_dest_window() is not None:
                 state["seen_target"] = True
@@ -192,7 +195,7 @@ def run_drag(arguments):
 
     window.connect("map-event", on_mapped)
     window.show_all()
-    GLib.timeout_add(GIVE_UP_MS, give_up)
+    GLib.timeout_add(GIVE_UP_MS + arguments.hover, give_up)
     Gtk.main()
     if not state["done"]:
         finish("error", "the window closed before the drag ended")
