@@ -23,7 +23,8 @@ class EncoderProcess {
     explicit EncoderProcess(const ToolSession& tool) {
         const std::vector<DWORD> running = tool.RunningEncoders();
         if (running.size() == 1) {
-            process_ = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running[0]);
+            process_ =
+                ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running[0]);
         }
     }
     ~EncoderProcess() {
@@ -49,7 +50,8 @@ class EncoderProcess {
 
 // Drops a script and waits until the run shows `status` (which the encoder
 // writes after INIT, so that a close request reaches it from then on).
-::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script, const std::wstring& status) {
+::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script,
+                                    const std::wstring& status) {
     const std::wstring source = tool.WriteScript(L"run.avs", script);
     const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
     if (drag.Outcome != DragOutcome::Accepted) {
@@ -72,8 +74,10 @@ class EncoderProcess {
                     "write VERSION 1 0 :1\n"
                     "write ENC_START 1 1000\n"
                     "write PASS_START\n"
-                    "write PROGRESS " + frame + " 1000 25 1000\n"
-                    "wait-close\n",
+                    "write PROGRESS " +
+                        frame +
+                        " 1000 25 1000\n"
+                        "wait-close\n",
                     L"Frame " + Widen(frame) + L"/1000");
 }
 
@@ -84,7 +88,8 @@ class EncoderProcess {
     }
     const MessageBoxInfo box = FindMessageBox(tool.ProcessId());
     if (box) {
-        return ::testing::AssertionFailure() << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
+        return ::testing::AssertionFailure()
+               << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
     }
     return ::testing::AssertionSuccess();
 }
@@ -92,7 +97,8 @@ class EncoderProcess {
 // Types `text` into the window and answers the dedication box if it shows.
 // Ends with a blank, which toggles the focused check box: once that shows,
 // every key before it has been handled.
-::testing::AssertionResult TypeIntoWindow(const ToolSession& tool, const std::wstring& text, bool expectBox) {
+::testing::AssertionResult TypeIntoWindow(const ToolSession& tool, const std::wstring& text,
+                                          bool expectBox) {
     if (!BringToFront(tool.Window())) {
         return ::testing::AssertionFailure() << "the window does not come to the front";
     }
@@ -103,7 +109,8 @@ class EncoderProcess {
             return ::testing::AssertionFailure() << "no box after typing " << Narrow(text);
         }
         if (box.Title != kKeysTitle || box.Text != kKeysText) {
-            return ::testing::AssertionFailure() << "box " << Narrow(box.Title) << ": " << Narrow(box.Text);
+            return ::testing::AssertionFailure()
+                   << "box " << Narrow(box.Title) << ": " << Narrow(box.Text);
         }
         if (!PressBoxButton(box, IDOK)) {
             return ::testing::AssertionFailure() << "the box does not close";
@@ -147,7 +154,8 @@ TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     // shows pressed, the click has been handled.
     ASSERT_TRUE(WaitUntil([&] {
         DWORD_PTR state = BST_PUSHED;
-        ::SendMessageTimeoutW(tool.Controls().Stop, BM_GETSTATE, 0, 0, SMTO_NORMAL, kGenerousWaitMs, &state);
+        ::SendMessageTimeoutW(tool.Controls().Stop, BM_GETSTATE, 0, 0, SMTO_NORMAL, kGenerousWaitMs,
+                              &state);
         return tool.FocusedControl() == tool.Controls().Stop && (state & BST_PUSHED) == 0;
     }));
     ASSERT_TRUE(tool.Responds());

@@ -13,7 +13,8 @@
 
 namespace {
 
-const wchar_t kNoEncoderText[] = L"Unable to create the process, make sure the EXE path is correct.";
+const wchar_t kNoEncoderText[] =
+    L"Unable to create the process, make sure the EXE path is correct.";
 
 // The command line the encoder gets for a source and the option words.
 std::string ExpectedCommandLine(const std::wstring& source, const std::string& options) {
@@ -64,7 +65,8 @@ TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
         EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
         EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }));
         ASSERT_TRUE(tool.Responds());
-        EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+        EXPECT_FALSE(FindMessageBox(tool.ProcessId()))
+            << Narrow(FindMessageBox(tool.ProcessId()).Text);
     }
 }
 
@@ -123,7 +125,8 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
 TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    const std::wstring source = tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
+    const std::wstring source =
+        tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
 
     struct Case {
         const char* Box;
@@ -153,7 +156,8 @@ TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
         ASSERT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
         tool.ForgetRecord();
 
-        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder(), kHoverForRefusalMs);
+        const DragResult drag =
+            DragFilesTo(tool.DropPoint(), {source}, tool.Folder(), kHoverForRefusalMs);
         EXPECT_EQ(drag.Outcome, DragOutcome::Refused) << drag.Describe();
         ::Sleep(kSettleMs);
         EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
@@ -169,7 +173,8 @@ TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
 TEST(WindowDropTest, AMissingEncoderShowsTheErrorBoxAndTheWindowKeepsWorking) {
     ToolSession tool(ToolSession::Encoder::Missing);
     ASSERT_EQ(tool.StartFailure(), "");
-    const std::wstring source = tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
+    const std::wstring source =
+        tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
     DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
     ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
 

@@ -51,10 +51,11 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
         "write PASS_START\nwrite PROGRESS 5 4096 25 50\nwrite PASS_END\nwrite ENC_END\n",
         "write ENC_START 1 10\nwrite PROGRESS 5 lots 25 100\nwrite ENC_END\n",
         "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\nwait-close\n",
-        "write VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\nwrite PROGRESS 3 100 25 100\n",
+        "write VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\nwrite PROGRESS 3 100 25 "
+        "100\n",
     };
-    const std::wstring source =
-        tool.WriteScript(L"run " + std::to_wstring(run) + L".avs", scripts[static_cast<int>(ending)]);
+    const std::wstring source = tool.WriteScript(L"run " + std::to_wstring(run) + L".avs",
+                                                 scripts[static_cast<int>(ending)]);
     tool.ForgetRecord();
     const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
     if (drag.Outcome != DragOutcome::Accepted) {
@@ -77,16 +78,19 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
             return ::testing::AssertionFailure() << "the box does not close";
         }
     } else if (ending == Ending::IsStopped) {
-        if (!WaitUntil([&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }) ||
+        if (!WaitUntil(
+                [&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }) ||
             !ClickCentreOf(tool.Controls().Stop)) {
             return ::testing::AssertionFailure() << "cannot press Stop";
         }
     }
     if (!tool.WaitForIdle() || !tool.Responds()) {
-        return ::testing::AssertionFailure() << "the window does not return to idle: " << tool.VisibleControls();
+        return ::testing::AssertionFailure()
+               << "the window does not return to idle: " << tool.VisibleControls();
     }
     if (const MessageBoxInfo box = FindMessageBox(tool.ProcessId())) {
-        return ::testing::AssertionFailure() << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
+        return ::testing::AssertionFailure()
+               << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
     }
     if (!WaitUntil([&] { return tool.RunningEncoders().empty(); })) {
         return ::testing::AssertionFailure() << "the encoder does not exit";

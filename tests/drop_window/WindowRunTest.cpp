@@ -20,7 +20,8 @@ constexpr int kFadeEndGreen = 120;
 constexpr int kFadeEndBlue = 180;
 
 // Starts a run of `script` and waits for the busy layout.
-::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name, const std::string& script) {
+::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
+                                      const std::string& script) {
     const std::wstring source = tool.WriteScript(name, script);
     const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
     if (drag.Outcome != DragOutcome::Accepted) {
@@ -45,8 +46,8 @@ std::string FirstWrongBarPixel(const ScreenImage& bar, int done) {
         for (int x = 0; x < bar.Width; ++x) {
             const COLORREF expected = x < done ? FadeColumn(x, bar.Width) : kSolid;
             if (bar.At(x, y) != expected) {
-                return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + ColorText(bar.At(x, y)) +
-                       ", expected " + ColorText(expected);
+                return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " +
+                       ColorText(bar.At(x, y)) + ", expected " + ColorText(expected);
             }
         }
     }
@@ -60,11 +61,13 @@ TEST(WindowRunTest, IdleAndBusyLayoutsShowTheirControls) {
     ::GetWindowTextW(tool.Window(), caption, 64);
     EXPECT_STREQ(caption, L"TolvaneDrop v0.4.0");
     EXPECT_EQ(tool.VisibleControls(), "chkOpt_2Pass chkOpt_Overwrite fraDrop");
+    EXPECT_EQ(tool.FocusedControl(), tool.Controls().TwoPass);
 
     ASSERT_TRUE(DropScript(tool, L"clip.avs", "window\nwrite VERSION 1 0 :1\nwait-close\n"));
     ASSERT_TRUE(tool.WaitForBusy()) << tool.VisibleControls();
     // VERSION comes after INIT: from here on Stop reaches the encoder.
-    ASSERT_TRUE(WaitUntil([&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }));
 
     // The busy controls stand inside the area of the hidden frame.
     RECT frame{};
@@ -74,7 +77,8 @@ TEST(WindowRunTest, IdleAndBusyLayoutsShowTheirControls) {
         ::GetWindowRect(control, &place);
         RECT both{};
         ::IntersectRect(&both, &place, &frame);
-        EXPECT_TRUE(::EqualRect(&both, &place)) << "a control of the busy layout lies outside the frame";
+        EXPECT_TRUE(::EqualRect(&both, &place))
+            << "a control of the busy layout lies outside the frame";
     }
 
     // The options stay usable during a run.
@@ -121,12 +125,13 @@ TEST(WindowRunTest, ATwoPassRunShowsEachStateInTheStatusBoxAndOnTheBar) {
         {L"version", L"\r\n\r\nTolvane v2.5 (scripted)\r\nWaiting for compressor selection.", 0},
         // 455 of 2 x 1000 frames: 0.2275 of 205 columns is 46.6.
         {L"first pass under way",
-         L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05", 47},
+         L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05",
+         47},
         // 0.5 of 205 is 102.5, which rounds to the even 102.
         {L"first pass done", L"\r\n\r\nPass 1/2\r\nComplete", 102},
         // 1750 of 2000 frames: 179.4 columns.
-        {L"second pass under way", L"\r\nPass 2/2 (75%)\r\nFrame 750/1000 (25 FPS)\r\nSize: 1.5 KB\r\nETA 1:02:03",
-         179},
+        {L"second pass under way",
+         L"\r\nPass 2/2 (75%)\r\nFrame 750/1000 (25 FPS)\r\nSize: 1.5 KB\r\nETA 1:02:03", 179},
         {L"second pass done", L"\r\n\r\nPass 2/2\r\nComplete", 205},
     };
     for (const Checkpoint& checkpoint : checkpoints) {
@@ -171,10 +176,11 @@ TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
         const wchar_t* BadLine;
     };
     const Case cases[] = {
-        {"an argument is missing", "write ENC_START 1 100\nwrite VERSION 1 0\nwrite ENC_END\n", L"VERSION 1 0"},
+        {"an argument is missing", "write ENC_START 1 100\nwrite VERSION 1 0\nwrite ENC_END\n",
+         L"VERSION 1 0"},
         // Only a division by zero if the last run's frame count was cleared.
-        {"progress before the start of the encode", "write PROGRESS 10 2048 25 4000\nwrite ENC_END\n",
-         L"PROGRESS 10 2048 25 4000"},
+        {"progress before the start of the encode",
+         "write PROGRESS 10 2048 25 4000\nwrite ENC_END\n", L"PROGRESS 10 2048 25 4000"},
         {"a number that is none", "write ENC_START 2 many\nwrite ENC_END\n", L"ENC_START 2 many"},
     };
     for (const Case& c : cases) {
@@ -188,7 +194,8 @@ TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
         ASSERT_TRUE(PressBoxButton(box, IDOK));
         EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
         ASSERT_TRUE(tool.Responds());
-        EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+        EXPECT_FALSE(FindMessageBox(tool.ProcessId()))
+            << Narrow(FindMessageBox(tool.ProcessId()).Text);
     }
 }
 

@@ -111,7 +111,8 @@ bool ClickCentreOf(HWND window) {
     // Only where nothing covers it and its window takes input: a click
     // elsewhere would be lost.
     if (!WaitUntil([&] {
-            return ::WindowFromPoint(centre) == window && ::IsWindowEnabled(::GetAncestor(window, GA_ROOT));
+            return ::WindowFromPoint(centre) == window &&
+                   ::IsWindowEnabled(::GetAncestor(window, GA_ROOT));
         })) {
         return false;
     }
@@ -195,6 +196,7 @@ RECT ClientRectOnScreen(HWND window) {
 
 std::string ColorText(COLORREF color) {
     char text[32];
-    std::snprintf(text, sizeof text, "(%d,%d,%d)", GetRValue(color), GetGValue(color), GetBValue(color));
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", GetRValue(color), GetGValue(color),
+                  GetBValue(color));
     return text;
 }

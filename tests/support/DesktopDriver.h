@@ -41,7 +41,9 @@ struct ScreenImage {
     int32_t Width = 0;
     int32_t Height = 0;
     std::vector<COLORREF> Pixels;
-    COLORREF At(int32_t x, int32_t y) const { return Pixels[static_cast<std::size_t>(y * Width + x)]; }
+    COLORREF At(int32_t x, int32_t y) const {
+        return Pixels[static_cast<std::size_t>(y * Width + x)];
+    }
 };
 ScreenImage CaptureScreen(const RECT& area);
 // A window's client area in screen coordinates.

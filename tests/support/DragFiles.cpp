@@ -33,8 +33,8 @@ std::wstring Quote(const std::string& argument) {
 }
 
 std::string ReadResult(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return "";
     }
@@ -49,8 +49,8 @@ std::string ReadResult(const std::wstring& path) {
     return text;
 }
 
-DragResult RunHelper(POINT target, const std::vector<std::string>& what, const std::wstring& workFolder,
-                     DWORD hoverMs) {
+DragResult RunHelper(POINT target, const std::vector<std::string>& what,
+                     const std::wstring& workFolder, DWORD hoverMs) {
     static int counter = 0;
     const std::wstring name = workFolder + L"\\drag-" + std::to_wstring(++counter);
     const std::wstring resultPath = name + L".result";
@@ -64,19 +64,20 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
         result.Note = "Wine's path conversions are missing: not under Wine?";
         return result;
     }
-    std::wstring commandLine = Quote(TOLVANE_E2E_PYTHON) + L" " + Quote(TOLVANE_E2E_DRAG_SCRIPT) + L" --result " +
-                               Quote(unixResult) + L" --log " + Quote(unixLog) + L" --to " +
-                               std::to_wstring(target.x) + L" " + std::to_wstring(target.y) + L" --hover " +
-                               std::to_wstring(hoverMs);
+    std::wstring commandLine = Quote(TOLVANE_E2E_PYTHON) + L" " + Quote(TOLVANE_E2E_DRAG_SCRIPT) +
+                               L" --result " + Quote(unixResult) + L" --log " + Quote(unixLog) +
+                               L" --to " + std::to_wstring(target.x) + L" " +
+                               std::to_wstring(target.y) + L" --hover " + std::to_wstring(hoverMs);
     for (const std::string& word : what) {
         commandLine += L" " + Quote(word);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(python.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
-        result.Note = "cannot start " TOLVANE_E2E_PYTHON ", error " + std::to_string(::GetLastError());
+    if (!::CreateProcessW(python.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info)) {
+        result.Note =
+            "cannot start " TOLVANE_E2E_PYTHON ", error " + std::to_string(::GetLastError());
         return result;
     }
     // For a Unix program Wine 8 reports success but fills the process
@@ -92,7 +93,8 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what, const s
 
     // The helper gives up by itself after 30 s and the hover, and says so.
     std::string answer;
-    WaitUntil([&] { return !(answer = ReadResult(resultPath)).empty(); }, 2 * kGenerousWaitMs + hoverMs);
+    WaitUntil([&] { return !(answer = ReadResult(resultPath)).empty(); },
+              2 * kGenerousWaitMs + hoverMs);
     if (answer.empty()) {
         result.Note = "no result from the drag helper; see " + Narrow(logPath);
         return result;
@@ -124,14 +126,16 @@ const char* OutcomeWord(DragOutcome outcome) {
 
 } // namespace
 
-std::ostream& operator<<(std::ostream& out, DragOutcome outcome) { return out << OutcomeWord(outcome); }
+std::ostream& operator<<(std::ostream& out, DragOutcome outcome) {
+    return out << OutcomeWord(outcome);
+}
 
 std::string DragResult::Describe() const {
     return OutcomeWord(Outcome) + (Note.empty() ? std::string() : ": " + Note);
 }
 
-DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder,
-                       DWORD hoverMs) {
+DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files,
+                       const std::wstring& workFolder, DWORD hoverMs) {
     std::vector<std::string> paths;
     for (const std::wstring& file : files) {
         paths.push_back(UnixPathOf(file));
@@ -139,6 +143,7 @@ DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, con
     return RunHelper(target, paths, workFolder, hoverMs);
 }
 
-DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder, DWORD hoverMs) {
+DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder,
+                      DWORD hoverMs) {
     return RunHelper(target, {"--text", text}, workFolder, hoverMs);
 }

@@ -36,8 +36,8 @@ constexpr DWORD kHoverForRefusalMs = 1500;
 
 // Drags the files (Windows paths) to the screen point. The helper's result
 // and log files go into `workFolder`.
-DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files, const std::wstring& workFolder,
-                       DWORD hoverMs = kHoverForAcceptMs);
+DragResult DragFilesTo(POINT target, const std::vector<std::wstring>& files,
+                       const std::wstring& workFolder, DWORD hoverMs = kHoverForAcceptMs);
 // Drags a text that offers no file list, only text/plain.
 DragResult DragTextTo(POINT target, const std::string& text, const std::wstring& workFolder,
                       DWORD hoverMs = kHoverForAcceptMs);

@@ -40,7 +40,9 @@ constexpr std::size_t kPebGdiTableOffset = 0x94;
 using QuerySystemInformation = NTSTATUS(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 using QueryInformationProcess = NTSTATUS(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
 
-FARPROC NtdllExport(const char* name) { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name); }
+FARPROC NtdllExport(const char* name) {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name);
+}
 
 template <typename Function> Function NtdllFunction(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(NtdllExport(name)));
@@ -55,7 +57,8 @@ const void* RemoteGdiBase(DWORD processId) {
     }
     MODULEENTRY32W module{};
     module.dwSize = sizeof module;
-    for (BOOL more = ::Module32FirstW(snapshot, &module); more; more = ::Module32NextW(snapshot, &module)) {
+    for (BOOL more = ::Module32FirstW(snapshot, &module); more;
+         more = ::Module32NextW(snapshot, &module)) {
         if (_wcsicmp(module.szModule, L"gdi32.dll") == 0) {
             base = module.modBaseAddr;
             break;
@@ -87,7 +90,8 @@ std::string RemoteProbe::Unusable() const {
         return "not under Wine: the GDI count reads Wine's own handle table";
     }
     const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
-    if (probe_ == nullptr || gdi == nullptr || createSolidBrush_ == nullptr || deleteObject_ == nullptr) {
+    if (probe_ == nullptr || gdi == nullptr || createSolidBrush_ == nullptr ||
+        deleteObject_ == nullptr) {
         return "gdi32 is not loaded in the test";
     }
     if (RemoteGdiBase(processId_) != gdi) {
@@ -110,8 +114,8 @@ int RemoteProbe::HandleCount() const {
     std::vector<unsigned char> buffer(1 << 20);
     ULONG needed = 0;
     NTSTATUS status = 0;
-    while ((status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                           &needed)) == kInfoLengthMismatch) {
+    while ((status = query(kSystemExtendedHandleInformation, buffer.data(),
+                           static_cast<ULONG>(buffer.size()), &needed)) == kInfoLengthMismatch) {
         buffer.resize(buffer.size() * 2);
     }
     if (status != 0) {
@@ -132,19 +136,22 @@ int RemoteProbe::GdiObjectCount() const {
     PROCESS_BASIC_INFORMATION basic{};
     ULONG size = 0;
     if (query == nullptr ||
-        query(process_, ProcessBasicInformation, &basic, sizeof basic, &size) != 0 || basic.PebBaseAddress == nullptr) {
+        query(process_, ProcessBasicInformation, &basic, sizeof basic, &size) != 0 ||
+        basic.PebBaseAddress == nullptr) {
         return -1;
     }
     uint32_t table = 0;
     SIZE_T read = 0;
-    if (!::ReadProcessMemory(process_, reinterpret_cast<const unsigned char*>(basic.PebBaseAddress) + kPebGdiTableOffset,
+    if (!::ReadProcessMemory(process_,
+                             reinterpret_cast<const unsigned char*>(basic.PebBaseAddress) +
+                                 kPebGdiTableOffset,
                              &table, sizeof table, &read) ||
         table == 0) {
         return -1;
     }
     std::vector<unsigned char> entries(kGdiEntries * kGdiEntrySize);
-    if (!::ReadProcessMemory(process_, reinterpret_cast<const void*>(static_cast<uintptr_t>(table)), entries.data(),
-                             entries.size(), &read) ||
+    if (!::ReadProcessMemory(process_, reinterpret_cast<const void*>(static_cast<uintptr_t>(table)),
+                             entries.data(), entries.size(), &read) ||
         read != entries.size()) {
         return -1;
     }
@@ -160,7 +167,8 @@ int RemoteProbe::GdiObjectCount() const {
 bool RemoteProbe::RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) const {
     // Both routines take one 32-bit argument and are WINAPI, as a thread routine is.
     const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine));
-    HANDLE thread = ::CreateRemoteThread(process_, nullptr, 0, start, reinterpret_cast<void*>(argument), 0, nullptr);
+    HANDLE thread = ::CreateRemoteThread(process_, nullptr, 0, start,
+                                         reinterpret_cast<void*>(argument), 0, nullptr);
     if (thread == nullptr) {
         return false;
     }
@@ -172,7 +180,8 @@ bool RemoteProbe::RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) 
 
 uintptr_t RemoteProbe::LeakHandle() const {
     HANDLE remote = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), probe_, process_, &remote, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (!::DuplicateHandle(::GetCurrentProcess(), probe_, process_, &remote, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
         return 0;
     }
     return reinterpret_cast<uintptr_t>(remote);
@@ -182,8 +191,8 @@ void RemoteProbe::ReleaseHandle(uintptr_t remoteHandle) const {
     // Closed in the process by taking it back here; Wine wants a target
     // process even with DUPLICATE_CLOSE_SOURCE.
     HANDLE back = nullptr;
-    if (::DuplicateHandle(process_, reinterpret_cast<HANDLE>(remoteHandle), ::GetCurrentProcess(), &back, 0, FALSE,
-                          DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS) &&
+    if (::DuplicateHandle(process_, reinterpret_cast<HANDLE>(remoteHandle), ::GetCurrentProcess(),
+                          &back, 0, FALSE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS) &&
         back != nullptr) {
         ::CloseHandle(back);
     }

@@ -56,7 +56,8 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<WindowSearch*>(parameter);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->ProcessId && ::IsWindowVisible(window) && ClassOf(window) == kMainWindowClass) {
+    if (owner == search->ProcessId && ::IsWindowVisible(window) &&
+        ClassOf(window) == kMainWindowClass) {
         search->Found = window;
         return FALSE;
     }
@@ -86,8 +87,9 @@ std::vector<wchar_t> EnvironmentWithRecord(const std::wstring& record) {
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& content) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -104,8 +106,9 @@ bool ReadWholeFile(const std::wstring& path, std::string& content) {
 std::wstring FreshFolder() {
     static int counter = 0;
     for (;;) {
-        const std::wstring folder = L"Z:\\tmp\\tolvane-e2e-" + std::to_wstring(::GetCurrentProcessId()) +
-                                    L"-" + std::to_wstring(++counter);
+        const std::wstring folder = L"Z:\\tmp\\tolvane-e2e-" +
+                                    std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(++counter);
         if (::CreateDirectoryW(folder.c_str(), nullptr)) {
             return folder;
         }
@@ -133,7 +136,8 @@ std::wstring Widen(const std::string& text) {
     if (text.empty()) {
         return L"";
     }
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
     return wide;
@@ -143,8 +147,8 @@ std::wstring Widen(const std::string& text) {
 // process heap.
 std::string UnixPathOf(const std::wstring& windowsPath) {
     using ToUnix = char*(CDECL*)(const wchar_t*);
-    const auto convert = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto convert = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (convert == nullptr) {
         return "";
     }
@@ -159,8 +163,8 @@ std::string UnixPathOf(const std::wstring& windowsPath) {
 
 std::wstring WindowsPathOf(const std::string& unixPath) {
     using ToDos = wchar_t*(CDECL*)(const char*);
-    const auto convert = reinterpret_cast<ToDos>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    const auto convert = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
     if (convert == nullptr) {
         return L"";
     }
@@ -173,7 +177,9 @@ std::wstring WindowsPathOf(const std::string& unixPath) {
     return result;
 }
 
-ToolSession::ToolSession(Encoder encoder) { Start(encoder); }
+ToolSession::ToolSession(Encoder encoder) {
+    Start(encoder);
+}
 
 void ToolSession::Start(Encoder encoder) {
     folder_ = FreshFolder();
@@ -200,8 +206,9 @@ void ToolSession::Start(Encoder encoder) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          environment.data(), L"Z:\\tmp", &startup, &info)) {
+    if (!::CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                          CREATE_UNICODE_ENVIRONMENT, environment.data(), L"Z:\\tmp", &startup,
+                          &info)) {
         failure_ = "cannot start TolvaneDrop.exe, error " + std::to_string(::GetLastError());
         return;
     }
@@ -258,8 +265,8 @@ void ToolSession::Start(Encoder encoder) {
 }
 
 bool ToolSession::InstallEncoder() const {
-    return ::CopyFileW(BuildPath(TOLVANE_E2E_STAND_IN_EXE).c_str(), (folder_ + L"\\tolvane.exe").c_str(), FALSE) !=
-           FALSE;
+    return ::CopyFileW(BuildPath(TOLVANE_E2E_STAND_IN_EXE).c_str(),
+                       (folder_ + L"\\tolvane.exe").c_str(), FALSE) != FALSE;
 }
 
 ToolSession::~ToolSession() {
@@ -272,7 +279,8 @@ ToolSession::~ToolSession() {
 
 std::wstring ToolSession::WriteFile(const std::wstring& name, const std::string& content) const {
     const std::wstring path = folder_ + L"\\" + name;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
@@ -293,7 +301,9 @@ std::optional<std::string> ToolSession::RecordedCommandLine() const {
     return content;
 }
 
-void ToolSession::ForgetRecord() const { ::DeleteFileW((folder_ + L"\\" + kRecordName).c_str()); }
+void ToolSession::ForgetRecord() const {
+    ::DeleteFileW((folder_ + L"\\" + kRecordName).c_str());
+}
 
 bool ToolSession::WaitForRecord(std::string& commandLine) const {
     // The stand-in writes its record in one piece, right after it starts.
@@ -311,8 +321,8 @@ std::wstring ToolSession::StatusText() const {
     // Long texts fit too: the status box holds a few short lines.
     wchar_t text[1024] = {};
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(controls_.Status, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                          kGenerousWaitMs, &ignored);
+    ::SendMessageTimeoutW(controls_.Status, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                          SMTO_NORMAL, kGenerousWaitMs, &ignored);
     return text;
 }
 
@@ -330,7 +340,9 @@ std::string ToolSession::VisibleControls() const {
     return names;
 }
 
-bool ToolSession::IsIdle() const { return VisibleControls() == "chkOpt_2Pass chkOpt_Overwrite fraDrop"; }
+bool ToolSession::IsIdle() const {
+    return VisibleControls() == "chkOpt_2Pass chkOpt_Overwrite fraDrop";
+}
 
 bool ToolSession::IsBusy() const {
     return VisibleControls() == "chkOpt_2Pass chkOpt_Overwrite cmdStop txtStatus picProgress";
@@ -369,7 +381,8 @@ bool ToolSession::Responds() const {
     // Twice: a message box that the first message's turn led to is up by the second.
     for (int i = 0; i < 2; ++i) {
         DWORD_PTR ignored = 0;
-        if (::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, kGenerousWaitMs, &ignored) == 0) {
+        if (::SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, kGenerousWaitMs, &ignored) ==
+            0) {
             return false;
         }
     }
@@ -383,7 +396,9 @@ bool ToolSession::WaitForExit(DWORD& exitCode) const {
     return ::GetExitCodeProcess(process_, &exitCode) != FALSE;
 }
 
-bool ToolSession::HasExited() const { return ::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+bool ToolSession::HasExited() const {
+    return ::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
 
 std::vector<DWORD> ToolSession::RunningEncoders() const {
     std::vector<DWORD> found;
@@ -397,18 +412,21 @@ std::vector<DWORD> ToolSession::RunningEncoders() const {
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
         if (entry.th32ProcessID == processId_ || entry.th32ProcessID == ::GetCurrentProcessId()) {
             continue;
         }
-        HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                       entry.th32ProcessID);
         if (process == nullptr) {
             continue;
         }
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
         if (::QueryFullProcessImageNameW(process, 0, image, &size) &&
-            Lower(image).compare(0, prefix.size(), prefix) == 0 && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+            Lower(image).compare(0, prefix.size(), prefix) == 0 &&
+            ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
             found.push_back(entry.th32ProcessID);
         }
         ::CloseHandle(process);

@@ -12,7 +12,8 @@ constexpr DWORD kGenerousWaitMs = 30000;
 constexpr DWORD kSettleMs = 1000;
 
 // True as soon as `condition()` holds; false if it still fails at the time-out.
-template <typename Condition> bool WaitUntil(Condition condition, DWORD timeoutMs = kGenerousWaitMs) {
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = kGenerousWaitMs) {
     const ULONGLONG end = ::GetTickCount64() + timeoutMs;
     for (;;) {
         if (condition()) {
