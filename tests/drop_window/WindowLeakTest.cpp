@@ -37,8 +37,6 @@ TEST(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself) 
     probe.ReleaseBrush(leakedBrush);
     EXPECT_EQ(probe.HandleCount(), handles);
     EXPECT_EQ(probe.GdiObjectCount(), gdi);
-    std::printf("after %d runs: %d kernel handles, %d GDI objects\n", kRuns, probe.HandleCount(),
-                probe.GdiObjectCount());
 }
 
 // The ways a run ends, taken in turn.
