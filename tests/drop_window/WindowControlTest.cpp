@@ -69,15 +69,10 @@ class EncoderProcess {
 ::testing::AssertionResult StartRunUntilClose(const ToolSession& tool) {
     static int runs = 0;
     const std::string frame = std::to_string(100 + ++runs);
+    const std::string progress = "write PROGRESS " + frame + " 1000 25 1000\n";
     return StartRun(tool,
-                    "window\n"
-                    "write VERSION 1 0 :1\n"
-                    "write ENC_START 1 1000\n"
-                    "write PASS_START\n"
-                    "write PROGRESS " +
-                        frame +
-                        " 1000 25 1000\n"
-                        "wait-close\n",
+                    "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 1000\nwrite PASS_START\n" +
+                        progress + "wait-close\n",
                     L"Frame " + Widen(frame) + L"/1000");
 }
 
