@@ -300,7 +300,9 @@ bool frmTolvaneDrop::PreTranslate(MSG& message) {
 }
 
 bool frmTolvaneDrop::DropAcceptedAt(POINT screenPoint) const {
-    if (!::IsWindowVisible(fraDrop)) {
+    // While a box of the tool is open the window is disabled: a run started
+    // then would live inside the box's loop, with Stop out of reach.
+    if (!::IsWindowVisible(fraDrop) || openBoxes_ > 0 || !::IsWindowEnabled(hwnd_)) {
         return false;
     }
     RECT frame{};
@@ -319,6 +321,9 @@ void frmTolvaneDrop::OnFilesDropped(const std::vector<std::wstring>& files) {
 }
 
 void frmTolvaneDrop::OnStartTimer() {
+    if (openBoxes_ > 0) {
+        return; // the timer fires again once the box is closed
+    }
     ::KillTimer(hwnd_, kStartTimer);
     if (running_) {
         return;

@@ -115,14 +115,11 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
     EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
 }
 
-// Known fault, left disabled until it is fixed: the frame takes drops while a
-// message box of the tool has disabled the window (frmTolvaneDrop::DropAcceptedAt
-// looks only at the frame). Under the dedication box the drop starts a run
-// inside the box's modal loop: the window stays disabled for the whole run, so
-// Stop cannot be reached, and the box cannot close before the run has ended.
-// Under the Done box the drop is taken, then lost or run later, depending on
-// when the start timer fires.
-TEST(WindowDropTest, DISABLED_ADropWhileAMessageBoxIsOpenIsRefused) {
+// While a message box of the tool is open the window is disabled, and the
+// frame must not take a drop: under the dedication box a run would start
+// inside the box's modal loop, with Stop out of reach; under the Done box the
+// drop would be taken and then lost or run later.
+TEST(WindowDropTest, ADropWhileAMessageBoxIsOpenIsRefused) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
     const std::wstring source =
