@@ -36,9 +36,7 @@ EOF
 
 # Sets up (or reuses) the demo's own Wine prefix and a warm wineserver.
 start_wine() {
-  # wine-env.sh fails when the prefix's wineserver already runs (a second
-  # start of the demo); that server is then simply used.
-  source "$root/scripts/wine-env.sh" "$demo/wineprefix" || true
+  source "$root/scripts/wine-env.sh" "$demo/wineprefix"
 }
 
 # The headless half: runs under xvfb-run with everything built and in place.
