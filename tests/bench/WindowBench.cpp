@@ -10,6 +10,7 @@
 // scripts/bench-window.sh builds everything in Release and prints the ratios.
 
 #include "DragFiles.h"
+#include "WindowSearch.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -39,28 +40,6 @@ struct Started {
     double StartSeconds = 0; // from CreateProcess to the window shown
 };
 
-struct WindowSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK MatchVisibleWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->ProcessId && ::IsWindowVisible(window)) {
-        search->Found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND VisibleWindowOf(DWORD processId) {
-    WindowSearch search{processId, nullptr};
-    ::EnumWindows(MatchVisibleWindow, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
-}
-
 bool Start(const std::wstring& exe, Started& started) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -71,7 +50,7 @@ bool Start(const std::wstring& exe, Started& started) {
         return false;
     }
     for (int i = 0; i < 200000 && started.Window == nullptr; ++i) {
-        started.Window = VisibleWindowOf(started.Process.dwProcessId);
+        started.Window = FindVisibleWindow(started.Process.dwProcessId);
         if (started.Window == nullptr) {
             ::Sleep(0);
         }
@@ -166,18 +145,6 @@ ULONGLONG CpuHundredNs(HANDLE process) {
     return value(kernel) + value(user);
 }
 
-HWND BoxOf(DWORD processId) {
-    HWND box = nullptr;
-    while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(box, &owner);
-        if (owner == processId && ::IsWindowVisible(box)) {
-            return box;
-        }
-    }
-    return nullptr;
-}
-
 // Drops the script on the tool, then asks the window WM_NULL again and again
 // until the run has ended; prints the answers' times and the tool's CPU time.
 int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
@@ -213,7 +180,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
                 longestAt = asked - begin;
             }
         }
-        if (HWND box = BoxOf(started.Process.dwProcessId)) {
+        if (HWND box = FindVisibleWindow(started.Process.dwProcessId, L"#32770")) {
             end = Seconds();
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;

@@ -1,37 +1,13 @@
 #include "DesktopDriver.h"
 
+#include "WindowSearch.h"
+
 #include <cstdio>
 
 namespace {
 
 // The text control of a message box has this id on Windows and in Wine.
 constexpr int kBoxTextId = 0xFFFF;
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                          kGenerousWaitMs, &ignored);
-    return text;
-}
-
-struct BoxSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<BoxSearch*>(parameter);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    ::GetClassNameW(window, name, 16);
-    if (owner == search->ProcessId && ::IsWindowVisible(window) && wcscmp(name, L"#32770") == 0) {
-        search->Found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 void Send(const std::vector<INPUT>& inputs) {
     ::SendInput(static_cast<UINT>(inputs.size()), const_cast<INPUT*>(inputs.data()), sizeof(INPUT));
@@ -56,17 +32,15 @@ INPUT Button(DWORD flags) {
 } // namespace
 
 MessageBoxInfo FindMessageBox(DWORD processId) {
-    BoxSearch search{processId, nullptr};
-    ::EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
     MessageBoxInfo box;
-    if (search.Found == nullptr) {
+    box.Window = FindVisibleWindow(processId, L"#32770");
+    if (box.Window == nullptr) {
         return box;
     }
-    box.Window = search.Found;
-    box.Title = WindowText(search.Found);
-    const HWND text = ::GetDlgItem(search.Found, kBoxTextId);
+    box.Title = TextOf(box.Window);
+    const HWND text = ::GetDlgItem(box.Window, kBoxTextId);
     if (text != nullptr) {
-        box.Text = WindowText(text);
+        box.Text = TextOf(text);
     }
     return box;
 }

@@ -1,5 +1,7 @@
 #include "ToolSession.h"
 
+#include "WindowSearch.h"
+
 #include "WaitFor.h"
 
 #include <tlhelp32.h>
@@ -33,36 +35,6 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-std::wstring ClassOf(HWND window) {
-    wchar_t name[128] = {};
-    ::GetClassNameW(window, name, 128);
-    return name;
-}
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[256] = {};
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
-                          kGenerousWaitMs, &ignored);
-    return text;
-}
-
-struct WindowSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->ProcessId && ::IsWindowVisible(window) &&
-        ClassOf(window) == kMainWindowClass) {
-        search->Found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK CollectChild(HWND window, LPARAM parameter) {
     reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
@@ -218,12 +190,10 @@ void ToolSession::Start(Encoder encoder) {
     threadId_ = info.dwThreadId;
 
     ::WaitForInputIdle(process_, kGenerousWaitMs);
-    WindowSearch search{processId_, nullptr};
     WaitUntil([&] {
-        ::EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&search));
-        return search.Found != nullptr;
+        window_ = FindVisibleWindow(processId_, kMainWindowClass);
+        return window_ != nullptr;
     });
-    window_ = search.Found;
     if (window_ == nullptr) {
         failure_ = "no visible window of class TolvaneDropWindow appeared";
         return;
