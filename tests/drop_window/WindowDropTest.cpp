@@ -43,8 +43,10 @@ TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
         SCOPED_TRACE(c.Options);
         ToolSession tool;
         ASSERT_EQ(tool.StartFailure(), "");
+        // One box at a time: each click has taken effect before the next.
         if (c.TwoPass) {
             ASSERT_TRUE(ClickCentreOf(tool.Controls().TwoPass));
+            ASSERT_TRUE(WaitUntil([&] { return tool.IsChecked(tool.Controls().TwoPass); }));
         }
         if (c.Overwrite) {
             ASSERT_TRUE(ClickCentreOf(tool.Controls().Overwrite));

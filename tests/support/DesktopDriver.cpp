@@ -75,7 +75,22 @@ void MoveBoxAside(const MessageBoxInfo& box) {
 
 void ClickAt(POINT screenPoint) {
     ::SetCursorPos(screenPoint.x, screenPoint.y);
-    Send({Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
+    // The warp reaches the display on a path of its own; on a busy machine a
+    // click sent at once can land where the pointer was. So the click waits
+    // for the pointer, and the same input stream moves it there first.
+    WaitUntil(
+        [&] {
+            POINT now{};
+            ::GetCursorPos(&now);
+            return now.x == screenPoint.x && now.y == screenPoint.y;
+        },
+        kSettleMs);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = ::MulDiv(screenPoint.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = ::MulDiv(screenPoint.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    Send({move, Button(MOUSEEVENTF_LEFTDOWN), Button(MOUSEEVENTF_LEFTUP)});
 }
 
 bool ClickCentreOf(HWND window) {
