@@ -35,6 +35,10 @@ TEST(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself) 
 
     probe.ReleaseHandle(leakedHandle);
     probe.ReleaseBrush(leakedBrush);
+    // Wine's own helpers (the threads behind a drop's data object, say) may
+    // hold a handle for a moment after a run; a leaked one never goes away.
+    WaitUntil([&] { return probe.HandleCount() == handles && probe.GdiObjectCount() == gdi; },
+              10000);
     EXPECT_EQ(probe.HandleCount(), handles);
     EXPECT_EQ(probe.GdiObjectCount(), gdi);
 }
@@ -115,6 +119,10 @@ TEST(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
         }
         ASSERT_TRUE(RunOnce(tool, run + 1, static_cast<Ending>(run % kinds)));
     }
+    // Wine's own helpers (the threads behind a drop's data object, say) may
+    // hold a handle for a moment after a run; a leaked one never goes away.
+    WaitUntil([&] { return probe.HandleCount() == handles && probe.GdiObjectCount() == gdi; },
+              10000);
     EXPECT_EQ(probe.HandleCount(), handles);
     EXPECT_EQ(probe.GdiObjectCount(), gdi);
     std::printf("after %d runs: %d kernel handles, %d GDI objects\n", kRuns, probe.HandleCount(),
