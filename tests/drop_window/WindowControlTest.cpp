@@ -200,6 +200,22 @@ TEST(WindowControlTest, ClosingWhileIdleEndsTheProgram) {
     EXPECT_EQ(exitCode, 0u);
 }
 
+// Closes the busy window and answers its question with `button`.
+testing::AssertionResult CloseAndAnswer(const ToolSession& tool, int button) {
+    ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
+    const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());
+    if (!question) {
+        return testing::AssertionFailure() << "no question when closing during a run";
+    }
+    if (question.Text != kCloseQuestion) {
+        return testing::AssertionFailure() << "the question reads: " << Narrow(question.Text);
+    }
+    if (!PressBoxButton(question, button)) {
+        return testing::AssertionFailure() << "the question box did not go";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST(WindowControlTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTheProgram) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
@@ -207,11 +223,7 @@ TEST(WindowControlTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTh
     {
         const EncoderProcess encoder(tool);
         ASSERT_TRUE(encoder);
-        ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
-        const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());
-        ASSERT_TRUE(question);
-        EXPECT_EQ(question.Text, kCloseQuestion);
-        ASSERT_TRUE(PressBoxButton(question, IDNO));
+        ASSERT_TRUE(CloseAndAnswer(tool, IDNO));
 
         // No: the run goes on, and Stop still ends it.
         ASSERT_TRUE(NoBoxShows(tool));
@@ -226,11 +238,7 @@ TEST(WindowControlTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTh
     ASSERT_TRUE(StartRunUntilClose(tool));
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
-    ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
-    const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());
-    ASSERT_TRUE(question);
-    EXPECT_EQ(question.Text, kCloseQuestion);
-    ASSERT_TRUE(PressBoxButton(question, IDYES));
+    ASSERT_TRUE(CloseAndAnswer(tool, IDYES));
 
     // Yes: the encoder gets its close request and the program ends cleanly.
     EXPECT_TRUE(encoder.WaitForCleanExit());
