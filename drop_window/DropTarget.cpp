@@ -1,5 +1,7 @@
 #include "drop_window/DropTarget.h"
 
+#include "win32/ScopedWin32.h"
+
 #include <shellapi.h> // HDROP
 
 #include <utility>
@@ -21,42 +23,42 @@ std::vector<std::wstring> DroppedFiles(IDataObject* data) {
         return files;
     }
     FORMATETC format = FileListFormat();
-    STGMEDIUM medium{};
-    if (data->GetData(&format, &medium) != S_OK) {
+    ScopedStgMedium medium;
+    if (data->GetData(&format, medium.out()) != S_OK) {
         return files;
     }
     // SHELL32 is loaded for the drop only: its loading would otherwise slow
     // every start of the program.
     using DragQueryFileFunction = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
-    const HMODULE shell32 = ::LoadLibraryW(L"shell32.dll");
+    const ScopedLibrary shell32(::LoadLibraryW(L"shell32.dll"));
     const auto dragQueryFile =
-        shell32 == nullptr ? nullptr
-                           : reinterpret_cast<DragQueryFileFunction>(
-                                 reinterpret_cast<void*>(::GetProcAddress(shell32, "DragQueryFileW")));
-    if (dragQueryFile != nullptr && medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
-        HDROP drop = static_cast<HDROP>(::GlobalLock(medium.hGlobal));
-        if (drop != nullptr) {
-            const UINT count = dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-            for (UINT i = 0; i < count; ++i) {
-                const UINT length = dragQueryFile(drop, i, nullptr, 0);
-                std::wstring path(length + 1, L'\0');
-                const UINT copied = dragQueryFile(drop, i, &path[0], length + 1);
-                path.resize(copied);
-                files.push_back(std::move(path));
-            }
-            ::GlobalUnlock(medium.hGlobal);
-        }
+        !shell32 ? nullptr
+                 : reinterpret_cast<DragQueryFileFunction>(
+                       reinterpret_cast<void*>(::GetProcAddress(shell32.get(), "DragQueryFileW")));
+    if (dragQueryFile == nullptr || medium.get().tymed != TYMED_HGLOBAL) {
+        return files;
     }
-    if (shell32 != nullptr) {
-        ::FreeLibrary(shell32);
+    const ScopedGlobalLock locked(medium.get().hGlobal);
+    const auto drop = static_cast<HDROP>(locked.get());
+    if (drop == nullptr) {
+        return files;
     }
-    ::ReleaseStgMedium(&medium);
+    const UINT count = dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = dragQueryFile(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        const UINT copied = dragQueryFile(drop, i, &path[0], length + 1);
+        path.resize(copied);
+        files.push_back(std::move(path));
+    }
     return files;
 }
 
 FileDropTarget::FileDropTarget(std::function<bool(POINT)> acceptsAt,
-                               std::function<void(const std::vector<std::wstring>&)> onDrop)
-    : acceptsAt_(std::move(acceptsAt)), onDrop_(std::move(onDrop)) {}
+                               std::function<void(const std::vector<std::wstring>&)> onDrop,
+                               std::function<void()> onFailure)
+    : acceptsAt_(std::move(acceptsAt)), onDrop_(std::move(onDrop)),
+      onFailure_(std::move(onFailure)) {}
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr) {
@@ -106,7 +108,12 @@ HRESULT STDMETHODCALLTYPE FileDropTarget::Drop(IDataObject* data, DWORD, POINTL 
     *effect = EffectAt(point);
     offersFiles_ = false;
     if (*effect != DROPEFFECT_NONE) {
-        onDrop_(DroppedFiles(data));
+        try {
+            onDrop_(DroppedFiles(data));
+        } catch (...) {
+            *effect = DROPEFFECT_NONE;
+            onFailure_();
+        }
     }
     return S_OK;
 }

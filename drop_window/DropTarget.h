@@ -14,8 +14,11 @@ class FileDropTarget : public IDropTarget {
   public:
     // AcceptsAt: whether a drop at this screen point is welcome.
     // OnDrop: the paths of one accepted drop, in the list's order.
+    // OnFailure: called inside the catch block of an exception that taking a
+    // drop threw; no exception leaves for OLE's code.
     FileDropTarget(std::function<bool(POINT)> acceptsAt,
-                   std::function<void(const std::vector<std::wstring>&)> onDrop);
+                   std::function<void(const std::vector<std::wstring>&)> onDrop,
+                   std::function<void()> onFailure);
     virtual ~FileDropTarget() = default;
     FileDropTarget(const FileDropTarget&) = delete;
     FileDropTarget& operator=(const FileDropTarget&) = delete;
@@ -38,6 +41,7 @@ class FileDropTarget : public IDropTarget {
     bool offersFiles_ = false;
     std::function<bool(POINT)> acceptsAt_;
     std::function<void(const std::vector<std::wstring>&)> onDrop_;
+    std::function<void()> onFailure_;
 };
 
 // The file paths a data object offers as CF_HDROP; empty when it offers none.

@@ -3,7 +3,7 @@
 // Made once the shell has sent "TaskbarButtonCreated"; where the interface is
 // missing or fails, it does nothing.
 
-#include "drop_window/TaskbarProgress.h"
+#include "drop_window/core/TaskbarProgress.h"
 #include "win32/ScopedWin32.h"
 
 #include <shobjidl.h>

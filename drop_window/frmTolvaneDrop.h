@@ -1,26 +1,30 @@
 #pragma once
 // The main window: two option boxes and a frame that takes one dropped file;
 // while an encode runs, a Stop button, the status box and the progress bar.
+// The window only adapts: it creates and lays out its controls, hands every
+// event to the run's lifecycle, carries out what comes back, and draws.
 
 #include "drop_window/DropTarget.h"
-#include "drop_window/EncodeRun.h"
-#include "drop_window/HiddenKeys.h"
-#include "drop_window/MessagePump.h"
 #include "drop_window/TaskbarButton.h"
-#include "drop_window/TaskbarProgress.h"
-#include "encoder_link/EncoderLink.h"
+#include "drop_window/core/EncodeRun.h"
+#include "drop_window/core/HiddenKeys.h"
+#include "drop_window/core/RunLifecycle.h"
+#include "drop_window/core/TaskbarProgress.h"
 #include "progress_bar/ProgressBar.h"
+#include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 extern const wchar_t kMainWindowClass[];
 
 class frmTolvaneDrop : public RunWindow, public MessageFilter {
   public:
-    frmTolvaneDrop();
+    // The encoder is reached through `encoder` for every run of the window.
+    explicit frmTolvaneDrop(EncoderPort& encoder);
     ~frmTolvaneDrop() override;
     frmTolvaneDrop(const frmTolvaneDrop&) = delete;
     frmTolvaneDrop& operator=(const frmTolvaneDrop&) = delete;
@@ -39,9 +43,9 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     void ShowIdle() override;
     void SetStatusText(const std::wstring& text) override;
     void SetProgress(double fraction) override;
-    void ShowErrorBox(const std::wstring& text) override;
-    void ShowFailureBox(const std::wstring& text) override;
-    void ShowInfoBox(const std::wstring& text, const std::wstring& title) override;
+    void ShowErrorBox(const wchar_t* text) override;
+    void ShowFailureBox(const wchar_t* text) override;
+    void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool WaitForNextPoll() override;
 
   private:
@@ -52,17 +56,18 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     void ApplyLayout(int dpi);
     bool DropAcceptedAt(POINT screenPoint) const;
     void OnFilesDropped(const std::vector<std::wstring>& files);
-    void OnStartTimer();
     void OnKeyPress(wchar_t character);
-    void OnClose();
-    bool IsChecked(HWND checkBox) const;
-    int MessageBoxModal(const std::wstring& text, const std::wstring& title, UINT flags);
+    // Does what the lifecycle asked for, and whatever that leads to in turn.
+    void Carry(WindowAction action);
+    // A modal box of the tool; the lifecycle counts it while it is open.
+    int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
+    void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
+    // Shows what an exception that reached the window's boundary stopped;
+    // call it only inside a catch block.
+    void ReportException() noexcept;
     // Shows the last status text and bar that the run set; a burst of
     // messages in one poll costs one repaint.
     void FlushDisplay();
-    // At the end of a run, a window in the background flashes its taskbar
-    // button until the user comes back to it.
-    void FlashIfInBackground();
 
     HWND hwnd_ = nullptr;
     HWND chkOpt_2Pass = nullptr;
@@ -86,11 +91,8 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     std::wstring SourceFile;
     std::wstring Options;
 
+    RunLifecycle lifecycle_;
     EncodeRun run_;
-    EncoderLink link_;
-    bool running_ = false;
-    bool closing_ = false;
-    int openBoxes_ = 0;
 
     KeyTrail keyTrail_;
     FileDropTarget dropTarget_;

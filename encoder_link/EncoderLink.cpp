@@ -1,6 +1,9 @@
 #include "encoder_link/EncoderLink.h"
 
-#include "win32/ScopedWin32.h"
+#include "encoder_link/core/CommandLine.h"
+#include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/EncoderMessage.h"
+#include "win32/AnsiConversion.h"
 
 #include <vector>
 
@@ -10,34 +13,13 @@ namespace {
 static_assert(sizeof(void*) != 4 || sizeof(SECURITY_ATTRIBUTES) == 12, "SECURITY_ATTRIBUTES");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
 
-// How long the Stop button may wait for the encoder's window: long enough for a
-// healthy window to handle the request, short enough that a hung one never
-// freezes the tool.
+// How long a close request may wait for the encoder's window: long enough for
+// a healthy window to handle it, short enough that a hung one never freezes
+// the tool.
 constexpr UINT kCloseRequestTimeoutMs = 100;
 
 [[noreturn]] void ThrowLinkError(const std::wstring& description) {
     throw EncodeError{kEncoderLinkErrorNumber, description};
-}
-
-// The ANSI form of `text`, or false if a character has no exact counterpart:
-// a best-fit substitute would name another file or change the arguments.
-bool ToAnsi(const std::wstring& text, std::string& ansi) {
-    ansi.clear();
-    if (text.empty()) {
-        return true;
-    }
-    const int wideLength = static_cast<int>(text.size());
-    BOOL usedDefaultChar = FALSE;
-    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength,
-                                           nullptr, 0, nullptr, &usedDefaultChar);
-    if (size <= 0 || usedDefaultChar) {
-        return false;
-    }
-    ansi.resize(static_cast<std::size_t>(size));
-    usedDefaultChar = FALSE;
-    const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength,
-                                              &ansi[0], size, nullptr, &usedDefaultChar);
-    return written == size && !usedDefaultChar;
 }
 
 bool PeekWaitingBytes(HANDLE pipe, DWORD& waiting) {
@@ -46,31 +28,6 @@ bool PeekWaitingBytes(HANDLE pipe, DWORD& waiting) {
 }
 
 } // namespace
-
-EncoderLink::~EncoderLink() {
-    CloseEncoder(*this);
-}
-
-void ResetEncoderLink(EncoderLink& link) {
-    link.ProcessInfo = PROCESS_INFORMATION{};
-    link.hReadPipe = nullptr;
-    link.hWritePipe = nullptr;
-    link.Pending.clear();
-    link.PendingBytes.clear();
-    link.LeadBytes = LeadByteTable{};
-}
-
-std::wstring QuoteArg(const std::wstring& text) {
-    return L"\"" + text + L"\"";
-}
-
-std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& options) {
-    std::wstring arguments = QuoteArg(sourcePath) + L" -f";
-    if (!options.empty()) {
-        arguments += L" " + options;
-    }
-    return arguments;
-}
 
 LeadByteTable LeadBytesOf(UINT codePage) {
     LeadByteTable table{};
@@ -106,22 +63,25 @@ std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
     return text;
 }
 
-void StartEncoder(EncoderLink& link, const std::wstring& exePath, const std::wstring& sourcePath,
-                  const std::wstring& options) {
-    // Checked before anything is opened. A quote would end the quoted path
-    // early and turn the rest of it into arguments of the encoder.
-    if (sourcePath.find(L'"') != std::wstring::npos) {
-        ThrowLinkError(L"The source file's path contains a double quote, which the encoder "
-                       L"cannot receive: " +
-                       sourcePath);
-    }
+void EncoderLink::ResetEncoderLink() noexcept {
+    CloseEncoder();
+    Pending_.clear();
+    PendingBytes_.clear();
+    LeadBytes_ = LeadByteTable{};
+}
+
+void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
+                               const std::wstring& options) {
+    ResetEncoderLink();
+    // Checked before anything is opened.
+    const std::wstring commandLineText = EncoderCommandLine(sourcePath, options);
     std::string ansiExePath;
     if (!ToAnsi(exePath, ansiExePath)) {
         ThrowLinkError(L"The encoder's path contains characters that cannot be used to start it: " +
                        exePath);
     }
     std::string ansiCommandLine;
-    if (!ToAnsi(L"x " + BuildArguments(sourcePath, options), ansiCommandLine)) {
+    if (!ToAnsi(commandLineText, ansiCommandLine)) {
         ThrowLinkError(L"The source file's path contains characters that the encoder cannot "
                        L"receive: " +
                        sourcePath);
@@ -132,48 +92,53 @@ void StartEncoder(EncoderLink& link, const std::wstring& exePath, const std::wst
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
 
-    if (!::CreatePipe(&link.hReadPipe, &link.hWritePipe, &inheritable, 0)) {
-        link.hReadPipe = nullptr;
-        link.hWritePipe = nullptr;
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
         ThrowLinkError(L"Unable to create a pipe.");
     }
+    hReadPipe_.reset(readEnd);
+    hWritePipe_.reset(writeEnd);
     // Only the write end is for the encoder. Were the read end inherited too,
     // the encoder (and anything it starts) would hold both ends of its own pipe.
-    if (!::SetHandleInformation(link.hReadPipe, HANDLE_FLAG_INHERIT, 0)) {
+    if (!::SetHandleInformation(hReadPipe_.get(), HANDLE_FLAG_INHERIT, 0)) {
         ThrowLinkError(L"Unable to create a pipe.");
     }
-    link.LeadBytes = LeadBytesOf(CP_ACP);
+    LeadBytes_ = LeadBytesOf(CP_ACP);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof(STARTUPINFOA);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = link.hWritePipe;
+    startup.hStdOutput = hWritePipe_.get();
     startup.hStdError = nullptr;
 
     // CreateProcessA may write into the command line, so it gets its own copy.
     std::vector<char> commandLine(ansiCommandLine.begin(), ansiCommandLine.end());
     commandLine.push_back('\0');
+    PROCESS_INFORMATION started{};
     if (!::CreateProcessA(ansiExePath.c_str(), commandLine.data(), &inheritable, &inheritable, TRUE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &link.ProcessInfo)) {
-        link.ProcessInfo = PROCESS_INFORMATION{};
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
         ThrowLinkError(L"Unable to create the process, make sure the EXE path is correct.");
     }
+    process_.reset(started.hProcess);
+    thread_.reset(started.hThread);
+    processId_ = started.dwProcessId;
 }
 
-bool ReadAvailable(EncoderLink& link, std::wstring& text) {
+bool EncoderLink::ReadAvailable(std::wstring& text) {
     text.clear();
     DWORD waiting = 0;
-    if (!PeekWaitingBytes(link.hReadPipe, waiting)) {
+    if (!PeekWaitingBytes(hReadPipe_.get(), waiting)) {
         ThrowLinkError(L"Unable to peek at the pipe.");
     }
     if (waiting == 0) {
-        if (IsEncoderRunning(link)) {
+        if (IsEncoderRunning()) {
             return true;
         }
         // It may have written its last lines between the look at the pipe and
         // the look at its exit; they are in the pipe now, so look once more.
-        if (!PeekWaitingBytes(link.hReadPipe, waiting)) {
+        if (!PeekWaitingBytes(hReadPipe_.get(), waiting)) {
             ThrowLinkError(L"Unable to peek at the pipe.");
         }
         if (waiting == 0) {
@@ -183,55 +148,54 @@ bool ReadAvailable(EncoderLink& link, std::wstring& text) {
 
     std::string bytes(waiting, '\0');
     DWORD received = 0;
-    if (!::ReadFile(link.hReadPipe, &bytes[0], waiting, &received, nullptr)) {
+    if (!::ReadFile(hReadPipe_.get(), &bytes[0], waiting, &received, nullptr)) {
         ThrowLinkError(L"Unable to read from the pipe.");
     }
-    text = DecodeReceived(CP_ACP, link.LeadBytes, link.PendingBytes, bytes.data(), received);
+    text = DecodeReceived(CP_ACP, LeadBytes_, PendingBytes_, bytes.data(), received);
     return true;
 }
 
-bool ReadLines(EncoderLink& link, std::vector<std::wstring>& lines) {
+bool EncoderLink::ReadLines(std::vector<std::wstring>& lines) {
     std::wstring text;
-    if (!ReadAvailable(link, text)) {
+    if (!ReadAvailable(text)) {
         return false;
     }
-    TakeLines(link.Pending, text, lines);
+    TakeLines(Pending_, text, lines);
     return true;
 }
 
-bool IsEncoderRunning(const EncoderLink& link) {
+bool EncoderLink::IsEncoderRunning() const {
     // A failed wait (no process, or a bad handle) counts as ended.
-    return ::WaitForSingleObject(link.ProcessInfo.hProcess, 0) == WAIT_TIMEOUT;
+    return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
-void RequestEncoderClose(const EncoderLink& link, uint32_t window) {
-    if (window == 0 || link.ProcessInfo.dwProcessId == 0) {
-        return;
+bool EncoderLink::RequestEncoderClose(uint32_t window) noexcept {
+    if (window == 0 || processId_ == 0) {
+        return false;
     }
     // Window handles are 32 bits wide everywhere; 64-bit Windows sign-extends them.
     const HWND target = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
     if (!::IsWindow(target)) {
-        return;
+        return false;
     }
     // The handle comes from the encoder's output: it may name any window, or
     // one whose handle was reused after the encoder's own window went away.
     DWORD owner = 0;
     ::GetWindowThreadProcessId(target, &owner);
-    if (owner != link.ProcessInfo.dwProcessId) {
-        return;
+    if (owner != processId_) {
+        return false;
     }
     DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(target, WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                          kCloseRequestTimeoutMs, &result);
+    return ::SendMessageTimeoutW(target, WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                 kCloseRequestTimeoutMs, &result) != 0;
 }
 
-void CloseEncoder(EncoderLink& link) {
-    CloseHandleIfOpen(link.ProcessInfo.hProcess);
-    CloseHandleIfOpen(link.ProcessInfo.hThread);
-    CloseHandleIfOpen(link.hReadPipe);
-    CloseHandleIfOpen(link.hWritePipe);
+void EncoderLink::CloseEncoder() noexcept {
+    process_.reset();
+    thread_.reset();
+    hReadPipe_.reset();
+    hWritePipe_.reset();
     // Once its handle is closed the process id may be reused by another
-    // program, whose windows a late Stop must not reach.
-    link.ProcessInfo.dwProcessId = 0;
-    link.ProcessInfo.dwThreadId = 0;
+    // program, whose windows a late request must not reach.
+    processId_ = 0;
 }

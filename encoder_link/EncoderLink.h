@@ -3,9 +3,9 @@
 // hands out what the pipe holds without ever blocking, frames it into lines,
 // asks the encoder's window to close, and closes every handle after a run.
 
-#include "encoder_link/AnsiText.h"
-#include "encoder_link/EncodeError.h"
-#include "encoder_link/EncoderMessage.h"
+#include "encoder_link/core/AnsiText.h"
+#include "encoder_link/core/EncoderPort.h"
+#include "win32/ScopedWin32.h"
 
 #include <windows.h>
 
@@ -14,42 +14,47 @@
 #include <string>
 #include <vector>
 
-struct EncoderLink {
-    PROCESS_INFORMATION ProcessInfo{};
-    HANDLE hReadPipe = nullptr;
-    HANDLE hWritePipe = nullptr; // our copy stays open until CloseEncoder
-    std::wstring Pending;        // received text that no CR LF has ended yet
-    std::string PendingBytes;    // a lead byte whose trail byte is still in the pipe
-    LeadByteTable LeadBytes{};   // of the ANSI code page, filled by StartEncoder
-
+class EncoderLink final : public EncoderPort {
+  public:
     EncoderLink() = default;
     EncoderLink(const EncoderLink&) = delete;
     EncoderLink& operator=(const EncoderLink&) = delete;
-    ~EncoderLink();
+    ~EncoderLink() override { CloseEncoder(); }
+
+    // The encoder's side of a run, in this order: StartEncoder, ReadLines (or
+    // ReadAvailable) any number of times, RequestEncoderClose at any time,
+    // CloseEncoder last, also after a failure and as often as it comes.
+    void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
+                      const std::wstring& options) override;
+    bool ReadLines(std::vector<std::wstring>& lines) override;
+    bool RequestEncoderClose(uint32_t window) noexcept override;
+    void CloseEncoder() noexcept override;
+
+    // Whatever the pipe holds now, as wide text. True while more output may
+    // come; false once the encoder has exited and the pipe is empty.
+    bool ReadAvailable(std::wstring& text);
+    bool IsEncoderRunning() const;
+
+    HANDLE Process() const { return process_.get(); }
+    HANDLE Thread() const { return thread_.get(); }
+    HANDLE ReadPipe() const { return hReadPipe_.get(); }
+    HANDLE WritePipe() const { return hWritePipe_.get(); }
+    // Received text that no CR LF has ended yet.
+    const std::wstring& Pending() const { return Pending_; }
+
+  private:
+    // Closes what an earlier run left open and empties the text buffers.
+    void ResetEncoderLink() noexcept;
+
+    AutoCloseHandle process_;
+    AutoCloseHandle thread_;
+    DWORD processId_ = 0;
+    AutoCloseHandle hReadPipe_;
+    AutoCloseHandle hWritePipe_; // our copy stays open until CloseEncoder
+    std::wstring Pending_;
+    std::string PendingBytes_;  // a lead byte whose trail byte is still in the pipe
+    LeadByteTable LeadBytes_{}; // of the ANSI code page, filled by StartEncoder
 };
-
-// Zeroes every field; closes nothing.
-void ResetEncoderLink(EncoderLink& link);
-
-// The text between two double quotes; quotes inside are not escaped.
-std::wstring QuoteArg(const std::wstring& text);
-// QuoteArg(source), " -f", then a blank and the options if there are any.
-std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& options);
-
-// Starts the encoder without a console window; throws EncodeError (513).
-// Handles made before a failure stay in the link for CloseEncoder.
-void StartEncoder(EncoderLink& link, const std::wstring& exePath, const std::wstring& sourcePath,
-                  const std::wstring& options);
-
-// Whatever the pipe holds now, as wide text. True while more output may come;
-// false once the encoder has exited and the pipe is empty. Throws EncodeError.
-bool ReadAvailable(EncoderLink& link, std::wstring& text);
-
-// ReadAvailable, then the complete lines that have arrived. False (with
-// `lines` untouched) once the encoder has exited and nothing is left.
-bool ReadLines(EncoderLink& link, std::vector<std::wstring>& lines);
-
-bool IsEncoderRunning(const EncoderLink& link);
 
 // Lead bytes of a code page's double-byte characters; none for a single-byte one.
 LeadByteTable LeadBytesOf(UINT codePage);
@@ -59,11 +64,3 @@ LeadByteTable LeadBytesOf(UINT codePage);
 // next call, so no character is ever split between two reads.
 std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
                             std::string& pendingBytes, const char* bytes, std::size_t size);
-
-// Asks the encoder's window to close. Does nothing for 0, for a window that is
-// gone, or for a window of another process; never waits long on a hung window.
-void RequestEncoderClose(const EncoderLink& link, uint32_t window);
-
-// Closes the process, thread and both pipe handles that are set; the encoder
-// process itself is never ended.
-void CloseEncoder(EncoderLink& link);

@@ -2,7 +2,7 @@
 // A bitmap held in its own memory device context, filled with a horizontal
 // colour fade or a solid colour and then copied onto the screen with BitBlt.
 
-#include "progress_bar/Fade.h"
+#include "progress_bar/core/Fade.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>

@@ -2,103 +2,83 @@
 // Owners for the Win32 resources of the whole program: each releases exactly
 // what it holds, once. reset() closes only what is set, then zeroes it.
 
+#include <ole2.h>
 #include <windows.h>
 
 #include <utility>
 
-// Closes the handle if it is set and zeroes it; safe to call any number of times.
-inline void CloseHandleIfOpen(HANDLE& handle) {
-    if (handle != nullptr) {
-        ::CloseHandle(handle);
-        handle = nullptr;
-    }
-}
-
-class AutoCloseHandle {
+// One owner for every resource that a single value names and a single call
+// releases. Traits give the value's type, how to release it and whether a
+// value is set at all.
+template <typename Traits> class ScopedOwner {
   public:
-    AutoCloseHandle() = default;
-    explicit AutoCloseHandle(HANDLE handle) : handle_(handle) {}
-    ~AutoCloseHandle() { reset(); }
-    AutoCloseHandle(const AutoCloseHandle&) = delete;
-    AutoCloseHandle& operator=(const AutoCloseHandle&) = delete;
-    AutoCloseHandle(AutoCloseHandle&& other) noexcept : handle_(other.release()) {}
-    AutoCloseHandle& operator=(AutoCloseHandle&& other) noexcept {
+    using Value = typename Traits::Value;
+
+    ScopedOwner() = default;
+    explicit ScopedOwner(Value value) : value_(value) {}
+    ~ScopedOwner() { reset(); }
+    ScopedOwner(const ScopedOwner&) = delete;
+    ScopedOwner& operator=(const ScopedOwner&) = delete;
+    ScopedOwner(ScopedOwner&& other) noexcept : value_(other.release()) {}
+    ScopedOwner& operator=(ScopedOwner&& other) noexcept {
         if (this != &other) {
             reset(other.release());
         }
         return *this;
     }
 
-    HANDLE get() const { return handle_; }
-    HANDLE* out() {
+    Value get() const { return value_; }
+    // For functions that hand out a new value through a pointer.
+    Value* out() {
         reset();
-        return &handle_;
+        return &value_;
     }
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    void reset(HANDLE handle = nullptr) {
-        CloseHandleIfOpen(handle_);
-        handle_ = handle;
+    Value release() { return std::exchange(value_, Value{}); }
+    void reset(Value value = Value{}) noexcept {
+        if (Traits::IsSet(value_)) {
+            Traits::Release(value_);
+        }
+        value_ = value;
     }
-    explicit operator bool() const { return handle_ != nullptr; }
+    explicit operator bool() const { return Traits::IsSet(value_); }
 
   private:
-    HANDLE handle_ = nullptr;
+    Value value_{};
 };
 
-// A GDI object (bitmap, brush, font, ...) deleted with DeleteObject.
-template <typename T> class ScopedGdiObject {
-  public:
-    ScopedGdiObject() = default;
-    explicit ScopedGdiObject(T object) : object_(object) {}
-    ~ScopedGdiObject() { reset(); }
-    ScopedGdiObject(const ScopedGdiObject&) = delete;
-    ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
-    ScopedGdiObject(ScopedGdiObject&& other) noexcept : object_(other.release()) {}
-    ScopedGdiObject& operator=(ScopedGdiObject&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-
-    T get() const { return object_; }
-    T release() { return std::exchange(object_, nullptr); }
-    void reset(T object = nullptr) {
-        if (object_ != nullptr) {
-            ::DeleteObject(object_);
-        }
-        object_ = object;
-    }
-    explicit operator bool() const { return object_ != nullptr; }
-
-  private:
-    T object_ = nullptr;
+// Kernel handles. CreateFile's INVALID_HANDLE_VALUE counts as no handle.
+struct KernelHandleTraits {
+    using Value = HANDLE;
+    static bool IsSet(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void Release(HANDLE handle) { ::CloseHandle(handle); }
 };
+using AutoCloseHandle = ScopedOwner<KernelHandleTraits>;
 
-using ScopedBitmap = ScopedGdiObject<HBITMAP>;
-using ScopedFont = ScopedGdiObject<HFONT>;
-using ScopedBrush = ScopedGdiObject<HBRUSH>;
-
-// A memory device context deleted with DeleteDC.
-class ScopedMemoryDC {
-  public:
-    ScopedMemoryDC() = default;
-    explicit ScopedMemoryDC(HDC dc) : dc_(dc) {}
-    ~ScopedMemoryDC() { reset(); }
-    ScopedMemoryDC(const ScopedMemoryDC&) = delete;
-    ScopedMemoryDC& operator=(const ScopedMemoryDC&) = delete;
-
-    HDC get() const { return dc_; }
-    void reset(HDC dc = nullptr) {
-        if (dc_ != nullptr) {
-            ::DeleteDC(dc_);
-        }
-        dc_ = dc;
-    }
-
-  private:
-    HDC dc_ = nullptr;
+// GDI objects (bitmaps, brushes, fonts), deleted with DeleteObject.
+template <typename T> struct GdiObjectTraits {
+    using Value = T;
+    static bool IsSet(T object) { return object != nullptr; }
+    static void Release(T object) { ::DeleteObject(object); }
 };
+using ScopedBitmap = ScopedOwner<GdiObjectTraits<HBITMAP>>;
+using ScopedFont = ScopedOwner<GdiObjectTraits<HFONT>>;
+using ScopedBrush = ScopedOwner<GdiObjectTraits<HBRUSH>>;
+
+// Memory device contexts, deleted with DeleteDC.
+struct MemoryDCTraits {
+    using Value = HDC;
+    static bool IsSet(HDC dc) { return dc != nullptr; }
+    static void Release(HDC dc) { ::DeleteDC(dc); }
+};
+using ScopedMemoryDC = ScopedOwner<MemoryDCTraits>;
+
+// Libraries loaded at run time, freed with FreeLibrary.
+struct LibraryTraits {
+    using Value = HMODULE;
+    static bool IsSet(HMODULE module) { return module != nullptr; }
+    static void Release(HMODULE module) { ::FreeLibrary(module); }
+};
+using ScopedLibrary = ScopedOwner<LibraryTraits>;
 
 // A window's (or, for nullptr, the screen's) device context, released with ReleaseDC.
 class ScopedGetDC {
@@ -134,6 +114,50 @@ class ScopedSelectObject {
   private:
     HDC dc_;
     HGDIOBJ previous_;
+};
+
+// Global memory locked for the scope: GlobalLock, then GlobalUnlock.
+class ScopedGlobalLock {
+  public:
+    explicit ScopedGlobalLock(HGLOBAL memory)
+        : memory_(memory), data_(memory != nullptr ? ::GlobalLock(memory) : nullptr) {}
+    ~ScopedGlobalLock() {
+        if (data_ != nullptr) {
+            ::GlobalUnlock(memory_);
+        }
+    }
+    ScopedGlobalLock(const ScopedGlobalLock&) = delete;
+    ScopedGlobalLock& operator=(const ScopedGlobalLock&) = delete;
+
+    void* get() const { return data_; }
+
+  private:
+    HGLOBAL memory_;
+    void* data_;
+};
+
+// The storage medium of a data object's GetData, released with ReleaseStgMedium.
+class ScopedStgMedium {
+  public:
+    ScopedStgMedium() = default;
+    ~ScopedStgMedium() {
+        if (held_) {
+            ::ReleaseStgMedium(&medium_);
+        }
+    }
+    ScopedStgMedium(const ScopedStgMedium&) = delete;
+    ScopedStgMedium& operator=(const ScopedStgMedium&) = delete;
+
+    // For GetData; says the medium is to be released from then on.
+    STGMEDIUM* out() {
+        held_ = true;
+        return &medium_;
+    }
+    const STGMEDIUM& get() const { return medium_; }
+
+  private:
+    STGMEDIUM medium_{};
+    bool held_ = false;
 };
 
 // A COM interface pointer released at the end of its life.

@@ -3,8 +3,8 @@
 // floor, and the run's handling of a whole burst in one poll.
 // scripts/bench-core.sh builds this optimised and prints the ratios.
 
-#include "drop_window/EncodeRun.h"
-#include "encoder_link/EncoderMessage.h"
+#include "drop_window/core/EncodeRun.h"
+#include "encoder_link/core/EncoderMessage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,8 +122,8 @@ struct CountingWindow : RunWindow {
     void ShowIdle() override { ++Calls; }
     void SetStatusText(const std::wstring&) override { ++Calls; }
     void SetProgress(double) override { ++Calls; }
-    void ShowErrorBox(const std::wstring&) override { ++Calls; }
-    void ShowInfoBox(const std::wstring&, const std::wstring&) override { ++Calls; }
+    void ShowErrorBox(const wchar_t*) override { ++Calls; }
+    void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
     bool WaitForNextPoll() override { return true; }
 };
 
@@ -133,7 +133,7 @@ struct BurstPort : EncoderPort {
     std::wstring Pending;
     bool Sent = false;
     explicit BurstPort(const std::wstring& text) : Text(text) {}
-    void Start(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void StartEncoder(const std::wstring&, const std::wstring&, const std::wstring&) override {}
     bool ReadLines(std::vector<std::wstring>& lines) override {
         if (Sent) {
             return false;
@@ -142,7 +142,8 @@ struct BurstPort : EncoderPort {
         TakeLines(Pending, Text, lines);
         return true;
     }
-    void Close() override {}
+    bool RequestEncoderClose(uint32_t) noexcept override { return false; }
+    void CloseEncoder() noexcept override {}
 };
 
 // One poll that brings 100,000 PROGRESS lines: framing, parsing, handling,
@@ -154,9 +155,10 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
     const std::wstring text(bytes.begin(), bytes.end());
     for (auto _ : state) {
         CountingWindow window;
-        EncodeRun run(window, L".");
         BurstPort port(text);
-        run.RunEncode(port, L"tolvane.exe", L"clip.avs", L"");
+        RunLifecycle lifecycle;
+        EncodeRun run(window, port, lifecycle, L".");
+        run.RunEncode(L"tolvane.exe", L"clip.avs", L"");
         // Busy, the waiting text, a status and a fraction per line, idle.
         if (window.Calls != 2 * lineCount + 3) {
             state.SkipWithError("the burst was not handled in full");

@@ -1,51 +1,26 @@
 // The encode run: message handling, status texts, progress fractions, the
 // error path and the completion notice, against a recording window.
 
-#include "drop_window/EncodeRun.h"
+#include "drop_window/core/EncodeRun.h"
 
 #include "RecordingWindow.h"
+#include "ScriptedPort.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <new>
+
 #include <string>
 #include <vector>
 
 namespace {
 
-// An encoder whose reads are scripted: each entry is the lines of one poll.
-struct FakePort : EncoderPort {
-    std::deque<std::vector<std::wstring>> Polls;
-    bool FailStart = false;
-    bool FailRead = false;
-    int Closes = 0;
-    std::wstring Started;
-
-    void Start(const std::wstring& exePath, const std::wstring& sourcePath,
-               const std::wstring& options) override {
-        Started = exePath + L"|" + sourcePath + L"|" + options;
-        if (FailStart) {
-            throw EncodeError{513, L"Unable to create the process, make sure the EXE path is correct."};
-        }
-    }
-    bool ReadLines(std::vector<std::wstring>& lines) override {
-        if (FailRead && Polls.empty()) {
-            throw EncodeError{513, L"Unable to read from the pipe."};
-        }
-        if (Polls.empty()) {
-            return false;
-        }
-        lines = Polls.front();
-        Polls.pop_front();
-        return true;
-    }
-    void Close() override { ++Closes; }
-};
-
 class Handling : public testing::Test {
   protected:
     RecordingWindow window;
-    EncodeRun run{window, L"."};
+    ScriptedPort port;
+    RunLifecycle lifecycle;
+    EncodeRun run{window, port, lifecycle, L"."};
 
     void Handle(const std::wstring& line) { run.HandleMessage(ParseMessage(line)); }
     // The description of the fault that a line raises, or "" if none.
@@ -116,7 +91,7 @@ TEST_F(Handling, ProgressBeforeAnyPassGivesANegativeFraction) {
 }
 
 TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
-    EncodeRun comma{window, L","};
+    EncodeRun comma{window, port, lifecycle, L","};
     comma.HandleMessage(ParseMessage(L"ENC_START 1 3"));
     comma.HandleMessage(ParseMessage(L"PASS_START"));
     comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536,5 29,97 1000"));
@@ -147,7 +122,7 @@ TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
         {L"ENC_START 2 2000000000", L"PROGRESS 2000000000 1 1 1", L"Overflow"},
     };
     for (const auto& c : cases) {
-        EncodeRun fresh{window, L"."};
+        EncodeRun fresh{window, port, lifecycle, L"."};
         if (*c.Setup != L'\0') {
             fresh.HandleMessage(ParseMessage(c.Setup));
         }
@@ -185,8 +160,9 @@ TEST_F(Handling, LongLinesAreShortenedInTheDescription) {
 class Running : public testing::Test {
   protected:
     RecordingWindow window;
-    EncodeRun run{window, L"."};
-    FakePort port;
+    ScriptedPort port;
+    RunLifecycle lifecycle;
+    EncodeRun run{window, port, lifecycle, L"."};
 
     std::vector<std::wstring> Kinds() const {
         std::vector<std::wstring> kinds;
@@ -197,7 +173,9 @@ class Running : public testing::Test {
         }
         return kinds;
     }
-    void Run() { run.RunEncode(port, L"C:\\tool\\tolvane.exe", L"C:\\clips\\a.avs", L"-x l -2"); }
+    WindowAction Run() {
+        return run.RunEncode(L"C:\\tool\\tolvane.exe", L"C:\\clips\\a.avs", L"-x l -2");
+    }
 };
 
 TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
@@ -233,15 +211,16 @@ TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
     };
     for (const auto& c : cases) {
         RecordingWindow w;
-        EncodeRun r{w, L"."};
-        FakePort p;
+        ScriptedPort p;
+        RunLifecycle l;
+        EncodeRun r{w, p, l, L"."};
         p.FailStart = c.FailStart;
         p.FailRead = c.FailRead;
         if (!c.Lines.empty()) {
             p.Polls = {c.Lines};
         }
-        r.RunEncode(p, L"exe", L"src", L"");
-        const auto errors = w.Only(L"error");
+        r.RunEncode(L"exe", L"src", L"");
+        const auto errors = w.Only(L"failure");
         ASSERT_EQ(errors.size(), 1u) << c.Name;
         EXPECT_EQ(errors[0].Text.rfind(c.Description, 0), 0u) << c.Name;
         EXPECT_EQ(w.Calls.back().What, L"idle") << c.Name; // no Done box, even after ENC_END
@@ -282,6 +261,93 @@ TEST_F(Running, EachRunStartsWithFreshCounters) {
     EXPECT_EQ(run.PassCount, 0);
     EXPECT_EQ(run.FrameCount, 0);
     EXPECT_EQ(run.CurrentPass, 1);
+}
+
+// The user closes the window during a run and answers Yes: the run goes on
+// until the encoder has exited, sending the close request at every poll
+// until the encoder's window takes it, and shows that it waits for it.
+TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
+    lifecycle.Drop(1);
+    lifecycle.StartTimerFired();
+    port.Polls = {{L"VERSION 1 0 :1"},
+                  {L"ENC_START 1 10", L"PASS_START", L"PROGRESS 5 1 1 1"},
+                  {L"INIT 7"},
+                  {L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"},
+                  {}};
+    port.DeliverCloseRequests = [](uint32_t window) { return window == 7; };
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits == 1) { // what the window does for a close request and its Yes
+            EXPECT_EQ(lifecycle.CloseRequested(), WindowAction::AskCloseQuestion);
+            lifecycle.BoxOpened();
+            EXPECT_EQ(lifecycle.QuestionAnswered(true), WindowAction::RequestEncoderClose);
+            run.RequestEncoderClose();
+        }
+        return true;
+    };
+    EXPECT_EQ(Run(), WindowAction::DestroyWindow);
+    // Before INIT the request reaches nobody; after it, it is taken once.
+    EXPECT_EQ(port.Requests, (std::vector<uint32_t>{0, 0, 7}));
+    EXPECT_EQ(window.LastStatus(), kWaitingForStopText);
+    for (const auto& status : window.Only(L"status")) {
+        EXPECT_EQ(status.Text.find(L"Frame"), std::wstring::npos) << "a run text while closing";
+    }
+    // The window goes once the encoder has exited: no idle layout, no Done box.
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait",
+                                                  L"wait"}));
+    EXPECT_EQ(port.Closes, 1);
+    EXPECT_EQ(lifecycle.State(), RunState::Closed);
+}
+
+// Running out of memory anywhere in a run, in the run's own work or in what
+// the window does for it, ends the run through its error path; nothing leaves
+// RunEncode.
+TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
+    const std::vector<std::wstring> success{L"VERSION 1 0 :1", L"ENC_START 1 10", L"PASS_START",
+                                            L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"};
+    const std::vector<std::wstring> malformed{L"INIT x"};
+    const struct {
+        const wchar_t* Throws; // the first call of this kind runs out of memory
+        const std::vector<std::wstring>& Lines;
+        std::vector<std::wstring> Kinds; // what the window shows, in order
+    } cases[] = {
+        {L"busy", success, {L"failure", L"idle"}},
+        {L"status", success, {L"busy", L"failure", L"idle"}},
+        {L"progress", success, {L"busy", L"failure", L"idle"}},
+        {L"wait", success, {L"busy", L"failure", L"idle"}},
+        {L"idle", success, {L"busy", L"wait", L"failure", L"idle"}},
+        {L"info", success, {L"busy", L"wait", L"idle", L"failure", L"idle"}},
+        // The error path's own box: the run still ends idle, with the encoder let go.
+        {L"failure", malformed, {L"busy", L"idle"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Throws);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        EncodeRun run{window, port, lifecycle, L"."};
+        port.Polls = {c.Lines};
+        bool thrown = false;
+        window.OnCall = [&](const std::wstring& what) {
+            if (what == c.Throws && !thrown) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+        };
+        run.RunEncode(L"exe", L"src", L"");
+        EXPECT_TRUE(thrown);
+        std::vector<std::wstring> kinds;
+        for (const auto& call : window.Calls) {
+            if (call.What != L"status" && call.What != L"progress") {
+                kinds.push_back(call.What);
+            }
+        }
+        EXPECT_EQ(kinds, c.Kinds);
+        for (const auto& failure : window.Only(L"failure")) {
+            EXPECT_STREQ(failure.Text.c_str(), kOutOfMemoryText);
+        }
+        EXPECT_GE(port.Closes, 1);
+    }
 }
 
 } // namespace

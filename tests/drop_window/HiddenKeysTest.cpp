@@ -1,6 +1,6 @@
 // The hidden key sequence and its hex texts.
 
-#include "drop_window/HiddenKeys.h"
+#include "drop_window/core/HiddenKeys.h"
 
 #include <gtest/gtest.h>
 

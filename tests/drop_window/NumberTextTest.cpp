@@ -1,6 +1,6 @@
 // Number texts of the status box and number arguments of the messages.
 
-#include "drop_window/NumberText.h"
+#include "drop_window/core/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The taskbar button's states over a run, through a recording button.
 
-#include "drop_window/TaskbarProgress.h"
+#include "drop_window/core/TaskbarProgress.h"
 
 #include <gtest/gtest.h>
 

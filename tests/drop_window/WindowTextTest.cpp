@@ -1,18 +1,11 @@
 // Texts and geometry of the main window that need no Win32.
 
-#include "drop_window/Layout.h"
-#include "drop_window/WindowText.h"
+#include "drop_window/core/Layout.h"
+#include "drop_window/core/WindowText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(WindowText, OptionsFromTheCheckBoxes) {
-    EXPECT_EQ(BuildOptions(false, false), L"-x l");
-    EXPECT_EQ(BuildOptions(true, false), L"-x l -2");
-    EXPECT_EQ(BuildOptions(false, true), L"-x l -w");
-    EXPECT_EQ(BuildOptions(true, true), L"-x l -2 -w");
-}
 
 TEST(WindowText, EncoderPathHasOneBackslashBeforeItsName) {
     const struct {

@@ -1,7 +1,7 @@
 // Framing of received text into CR LF lines, and parsing of one line.
 
-#include "encoder_link/AnsiText.h"
-#include "encoder_link/EncoderMessage.h"
+#include "encoder_link/core/AnsiText.h"
+#include "encoder_link/core/EncoderMessage.h"
 
 #include <gtest/gtest.h>
 

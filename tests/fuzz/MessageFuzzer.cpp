@@ -9,16 +9,17 @@
 //   the rest:      what the encoder writes
 // The starting inputs in corpus/ begin with printable header bytes ("0@", "1A", ...).
 
-#include "drop_window/EncodeRun.h"
-#include "encoder_link/AnsiText.h"
-#include "encoder_link/EncodeError.h"
-#include "encoder_link/EncoderMessage.h"
+#include "drop_window/core/EncodeRun.h"
+#include "encoder_link/core/AnsiText.h"
+#include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/EncoderMessage.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -122,12 +123,13 @@ struct CountingWindow : RunWindow {
         ++Progresses;
         LastWasIdleOrInfo = false;
     }
-    void ShowErrorBox(const std::wstring&) override {
+    void ShowErrorBox(const wchar_t*) override {
         ++ErrorBoxes;
         LastWasIdleOrInfo = false;
     }
-    void ShowInfoBox(const std::wstring& text, const std::wstring& title) override {
-        Require(text == kDoneText && title == kDoneTitle, "unexpected information box");
+    void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
+        Require(std::wcscmp(text, kDoneText) == 0 && std::wcscmp(title, kDoneTitle) == 0,
+                "unexpected information box");
         ++InfoBoxes;
         LastWasIdleOrInfo = true;
     }
@@ -146,7 +148,9 @@ struct ReplayPort : EncoderPort {
     int Closes = 0;
 
     explicit ReplayPort(const std::vector<std::vector<std::wstring>>& batches) : Batches(batches) {}
-    void Start(const std::wstring&, const std::wstring&, const std::wstring&) override { ++Starts; }
+    void StartEncoder(const std::wstring&, const std::wstring&, const std::wstring&) override {
+        ++Starts;
+    }
     bool ReadLines(std::vector<std::wstring>& lines) override {
         if (Next == Batches.size()) {
             return false;
@@ -154,7 +158,8 @@ struct ReplayPort : EncoderPort {
         lines = Batches[Next++];
         return true;
     }
-    void Close() override { ++Closes; }
+    bool RequestEncoderClose(uint32_t) noexcept override { return false; }
+    void CloseEncoder() noexcept override { ++Closes; }
 };
 
 bool HasCrLf(const std::wstring& text, std::size_t from) {
@@ -214,7 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // Line by line: every message is handled, a fault does not stop the rest.
     CountingWindow window;
-    EncodeRun run(window, separator);
+    const std::vector<std::vector<std::wstring>> noPolls;
+    ReplayPort noEncoder(noPolls);
+    RunLifecycle lifecycle;
+    EncodeRun run(window, noEncoder, lifecycle, separator);
     bool faulted = false;
     int errorBoxesBeforeFault = 0;
 
@@ -280,9 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The whole run over the same polls: it stops at the first fault, with
     // exactly one more error box, and never throws.
     CountingWindow runWindow;
-    EncodeRun fullRun(runWindow, separator);
     ReplayPort port(batches);
-    fullRun.RunEncode(port, L"tolvane.exe", L"clip.avs", L"");
+    RunLifecycle fullLifecycle;
+    EncodeRun fullRun(runWindow, port, fullLifecycle, separator);
+    fullRun.RunEncode(L"tolvane.exe", L"clip.avs", L"");
     Require(port.Starts == 1 && port.Closes == 1, "encoder not started and closed once");
     Require(runWindow.Busy == 1 && runWindow.Idle == 1, "busy and idle layouts not shown once");
     Require(runWindow.LastWasIdleOrInfo, "the run does not end idle");

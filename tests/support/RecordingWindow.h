@@ -1,7 +1,7 @@
 #pragma once
 // A RunWindow that records every call, in order, for tests of the encode run.
 
-#include "drop_window/EncodeRun.h"
+#include "drop_window/core/EncodeRun.h"
 
 #include <functional>
 #include <string>
@@ -9,24 +9,28 @@
 
 struct RecordingWindow : RunWindow {
     struct Call {
-        std::wstring What; // "busy", "idle", "status", "progress", "error", "info", "wait"
+        std::wstring What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait"
         std::wstring Text;
         double Fraction = 0;
     };
     std::vector<Call> Calls;
     // Called at every wait; returning false ends the run as a closing window would.
     std::function<bool()> OnWait = [] { return true; };
+    // Called with the kind of every call before it is recorded; may throw, as
+    // a window whose memory has run out would.
+    std::function<void(const std::wstring&)> OnCall = [](const std::wstring&) {};
 
-    void ShowBusyLayout() override { Calls.push_back({L"busy", L"", 0}); }
-    void ShowIdle() override { Calls.push_back({L"idle", L"", 0}); }
-    void SetStatusText(const std::wstring& text) override { Calls.push_back({L"status", text, 0}); }
-    void SetProgress(double fraction) override { Calls.push_back({L"progress", L"", fraction}); }
-    void ShowErrorBox(const std::wstring& text) override { Calls.push_back({L"error", text, 0}); }
-    void ShowInfoBox(const std::wstring& text, const std::wstring& title) override {
-        Calls.push_back({L"info", title + L": " + text, 0});
+    void ShowBusyLayout() override { Record(L"busy"); }
+    void ShowIdle() override { Record(L"idle"); }
+    void SetStatusText(const std::wstring& text) override { Record(L"status", text); }
+    void SetProgress(double fraction) override { Record(L"progress", L"", fraction); }
+    void ShowErrorBox(const wchar_t* text) override { Record(L"error", text); }
+    void ShowFailureBox(const wchar_t* text) override { Record(L"failure", text); }
+    void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
+        Record(L"info", std::wstring(title) + L": " + text);
     }
     bool WaitForNextPoll() override {
-        Calls.push_back({L"wait", L"", 0});
+        Record(L"wait");
         return OnWait();
     }
 
@@ -43,5 +47,11 @@ struct RecordingWindow : RunWindow {
     std::wstring LastStatus() const {
         const auto statuses = Only(L"status");
         return statuses.empty() ? L"" : statuses.back().Text;
+    }
+
+  private:
+    void Record(const std::wstring& what, const std::wstring& text = L"", double fraction = 0) {
+        OnCall(what);
+        Calls.push_back({what, text, fraction});
     }
 };

@@ -1,4 +1,4 @@
-#include "progress_bar/Fade.h"
+#include "progress_bar/core/Fade.h"
 
 #include <cmath>
 

@@ -1,9 +1,11 @@
 // The main window's layout, font and bar at the DPIs people use, at start and
 // after a change of DPI while running.
 
-#include "drop_window/Layout.h"
+#include "drop_window/core/Layout.h"
 #include "drop_window/frmTolvaneDrop.h"
-#include "progress_bar/Fade.h"
+#include "encoder_link/EncoderLink.h"
+#include "progress_bar/core/Fade.h"
+#include "win32/ScopedWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +99,14 @@ void ExpectBarAtHalf(frmTolvaneDrop& form, HWND picture, int dpi) {
 TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
     ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
     {
-        frmTolvaneDrop form;
+        EncoderLink encoder;
+        frmTolvaneDrop form(encoder);
         ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
         Pump();
         const HWND window = form.Handle();
         const HWND picture = Controls(window)[static_cast<int>(Control::Progress)];
-        const int startDpi = ::GetDeviceCaps(::GetDC(nullptr), LOGPIXELSY);
+        const ScopedGetDC screen(nullptr);
+        const int startDpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
         ExpectLayout(window, startDpi);
         ExpectFonts(window, startDpi);
         for (int dpi : {120, 144, 192, 96}) {
@@ -178,9 +182,9 @@ TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
             ExpectLayout(window, static_cast<int>(dpi));
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         }
-        EXPECT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+        const AutoCloseHandle processHandle(process.hProcess);
+        const AutoCloseHandle threadHandle(process.hThread);
+        EXPECT_EQ(::WaitForSingleObject(processHandle.get(), 20000), WAIT_OBJECT_0);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "drop_window/WindowText.h"
+#include "drop_window/core/WindowText.h"
 
 std::wstring VersionText(int major, int minor, int revision) {
     return L"v" + std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." +
@@ -22,18 +22,4 @@ std::wstring EncoderPathFor(const std::wstring& folder) {
         return folder + L"tolvane.exe";
     }
     return folder + L"\\tolvane.exe";
-}
-
-std::wstring BuildOptions(bool twoPass, bool overwrite) {
-    std::wstring options = L"-x l ";
-    if (twoPass) {
-        options += L"-2 ";
-    }
-    if (overwrite) {
-        options += L"-w ";
-    }
-    while (!options.empty() && options.back() == L' ') {
-        options.pop_back();
-    }
-    return options;
 }

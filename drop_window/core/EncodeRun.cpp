@@ -1,13 +1,16 @@
-#include "drop_window/EncodeRun.h"
+#include "drop_window/core/EncodeRun.h"
 
-#include "drop_window/NumberText.h"
+#include "drop_window/core/NumberText.h"
 
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 const wchar_t kDoneText[] = L"Encode completed successfully!";
 const wchar_t kDoneTitle[] = L"Done";
+const wchar_t kWaitingForStopText[] = L"\r\n\r\nWaiting for Tolvane to stop...";
+const wchar_t kOutOfMemoryText[] = L"Not enough memory for the encoder's output.";
 
 namespace {
 
@@ -16,7 +19,6 @@ constexpr int kMissingArgument = 9;
 constexpr int kNotANumber = 13;
 constexpr int kDivisionByZero = 11;
 constexpr int kOverflow = 6;
-constexpr int kOutOfMemory = 7;
 
 // Long enough to recognise the message, short enough for a message box.
 constexpr std::size_t kQuotedLineLimit = 200;
@@ -67,8 +69,10 @@ double Divide(double dividend, double divisor, const EncoderMessage& message) {
 
 } // namespace
 
-EncodeRun::EncodeRun(RunWindow& window, std::wstring decimalSeparator)
-    : window_(window), decimalSeparator_(std::move(decimalSeparator)) {}
+EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
+                     std::wstring decimalSeparator)
+    : window_(window), encoder_(encoder), lifecycle_(lifecycle),
+      decimalSeparator_(std::move(decimalSeparator)) {}
 
 void EncodeRun::ShowBusy() {
     Succeeded = false;
@@ -79,38 +83,77 @@ void EncodeRun::ShowBusy() {
     window_.ShowBusyLayout();
 }
 
-void EncodeRun::RunEncode(EncoderPort& encoder, const std::wstring& exePath,
-                          const std::wstring& sourceFile, const std::wstring& options) {
+WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstring& sourceFile,
+                                  const std::wstring& options) noexcept {
     try {
-        try {
-            ShowBusy();
-            encoder.Start(exePath, sourceFile, options);
-            window_.SetStatusText(L"\r\n\r\nWaiting for Tolvane to start...");
-            std::vector<std::wstring> lines;
-            EncoderMessage message; // reused: a burst of lines allocates little
-            while (encoder.ReadLines(lines)) {
-                for (std::wstring& line : lines) {
-                    ParseMessage(std::move(line), message);
-                    HandleMessage(message);
-                }
-                if (!window_.WaitForNextPoll()) {
-                    // The window is going away: no layout change, no box.
-                    encoder.Close();
-                    return;
-                }
+        ShowBusy();
+        encoder_.StartEncoder(exePath, sourceFile, options);
+        SetStatus(L"\r\n\r\nWaiting for Tolvane to start...");
+        std::vector<std::wstring> lines;
+        EncoderMessage message; // reused: a burst of lines allocates little
+        while (encoder_.ReadLines(lines)) {
+            for (std::wstring& line : lines) {
+                ParseMessage(std::move(line), message);
+                HandleMessage(message);
             }
-        } catch (const std::bad_alloc&) {
-            throw EncodeError{kOutOfMemory, L"Not enough memory for the encoder's output."};
+            if (lifecycle_.Poll() == WindowAction::RequestEncoderClose) {
+                RequestEncoderClose();
+            }
+            if (!window_.WaitForNextPoll()) {
+                // The window is going away: no layout change, no box.
+                encoder_.CloseEncoder();
+                return lifecycle_.RunFinished();
+            }
         }
-        encoder.Close();
-        window_.ShowIdle();
-        if (Succeeded) {
-            window_.ShowInfoBox(kDoneText, kDoneTitle);
+        encoder_.CloseEncoder();
+        const WindowAction end = lifecycle_.RunFinished();
+        // A tool that closes once the encoder has stopped has nothing more to show.
+        if (lifecycle_.State() == RunState::Idle) {
+            window_.ShowIdle();
+            if (Succeeded) {
+                window_.ShowInfoBox(kDoneText, kDoneTitle);
+            }
         }
+        return end;
     } catch (const EncodeError& error) {
-        window_.ShowFailureBox(error.Description);
-        encoder.Close();
-        window_.ShowIdle();
+        return Fail(error.Description.c_str());
+    } catch (const std::bad_alloc&) {
+        return Fail(kOutOfMemoryText);
+    } catch (...) {
+        return Fail(L"The encode ended on an unexpected error.");
+    }
+}
+
+WindowAction EncodeRun::Fail(const wchar_t* description) noexcept {
+    // Over before the box: a close request while it is open just closes.
+    const WindowAction end = lifecycle_.RunFinished();
+    try {
+        window_.ShowFailureBox(description);
+    } catch (...) {
+        // The window shows its boxes without allocating; nothing is left to try.
+    }
+    encoder_.CloseEncoder();
+    if (lifecycle_.State() != RunState::Closed) {
+        try {
+            window_.ShowIdle();
+        } catch (...) {
+        }
+    }
+    return end;
+}
+
+WindowAction EncodeRun::RequestEncoderClose() {
+    const bool delivered = encoder_.RequestEncoderClose(static_cast<uint32_t>(EncoderWindow));
+    const WindowAction next = lifecycle_.CloseRequestSent(delivered);
+    if (lifecycle_.HoldsRunStatus()) {
+        window_.SetStatusText(kWaitingForStopText);
+    }
+    return next;
+}
+
+void EncodeRun::SetStatus(const std::wstring& text) {
+    if (!lifecycle_.HoldsRunStatus()) {
+        window_.SetStatusText(text);
     }
 }
 
@@ -124,12 +167,12 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
     };
 
     if (command == L"VERSION") {
-        window_.SetStatusText(L"\r\n\r\nTolvane v" + Arg(message, 2) +
+        SetStatus(L"\r\n\r\nTolvane v" + Arg(message, 2) +
                               L"\r\nWaiting for compressor selection.");
     } else if (command == L"INIT") {
         EncoderWindow = Int(0);
     } else if (command == L"ERROR") {
-        window_.ShowErrorBox(Arg(message, 0));
+        window_.ShowErrorBox(Arg(message, 0).c_str());
     } else if (command == L"ENC_START") {
         PassCount = Int(0);
         FrameCount = Int(1);
@@ -147,7 +190,7 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
     } else if (command == L"PASS_END") {
-        window_.SetStatusText(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" +
+        SetStatus(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" +
                               IntegerText(PassCount) + L"\r\nComplete");
         window_.SetProgress(Divide(CurrentPass, PassCount, message));
     } else if (command == L"ENC_END") {
@@ -158,7 +201,7 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
 void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
-    window_.SetStatusText(L"\r\nPass " + IntegerText(CurrentPass) + L"/" +
+    SetStatus(L"\r\nPass " + IntegerText(CurrentPass) + L"/" +
                           IntegerText(PassCount) + L" (" +
                           FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " +
                           IntegerText(frame) + L"/" + IntegerText(FrameCount) + L" (" +

@@ -1,4 +1,4 @@
-#include "encoder_link/AnsiText.h"
+#include "encoder_link/core/AnsiText.h"
 
 std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
                                      const LeadByteTable& leadBytes) {

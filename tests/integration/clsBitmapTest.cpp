@@ -1,6 +1,6 @@
 #include "BarTestWindow.h"
 #include "LeakProbe.h"
-#include "progress_bar/Fade.h"
+#include "progress_bar/core/Fade.h"
 #include "progress_bar/clsBitmap.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // to a fill that sets one pixel at a time for comparison. Nothing is judged.
 
 #include "BarTestWindow.h"
-#include "progress_bar/Fade.h"
+#include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
 #include "progress_bar/clsBitmap.h"
 

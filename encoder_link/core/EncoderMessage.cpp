@@ -1,4 +1,4 @@
-#include "encoder_link/EncoderMessage.h"
+#include "encoder_link/core/EncoderMessage.h"
 
 #include <cwchar>
 #include <utility>

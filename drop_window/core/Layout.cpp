@@ -1,4 +1,4 @@
-#include "drop_window/Layout.h"
+#include "drop_window/core/Layout.h"
 
 namespace {
 

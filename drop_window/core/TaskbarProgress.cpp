@@ -1,4 +1,4 @@
-#include "drop_window/TaskbarProgress.h"
+#include "drop_window/core/TaskbarProgress.h"
 
 #include <cmath>
 

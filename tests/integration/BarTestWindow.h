@@ -2,7 +2,7 @@
 // A real top-level window on the display with the bar's picture control on it,
 // and readers for the pixels of a memory context and of the screen.
 
-#include "progress_bar/Fade.h"
+#include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
 
 #include <windows.h>

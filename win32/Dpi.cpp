@@ -1,4 +1,4 @@
-#include "drop_window/Dpi.h"
+#include "win32/Dpi.h"
 
 #include "win32/ScopedWin32.h"
 
@@ -38,4 +38,22 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
         return;
     }
     ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+}
+
+void SizeWindowForClient(HWND window, int width, int height, int dpi) {
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectForDpi(frame, style, exStyle, dpi);
+    int frameWidth = frame.right - frame.left;
+    int frameHeight = frame.bottom - frame.top;
+    const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    ::SetWindowPos(window, nullptr, 0, 0, frameWidth, frameHeight, flags);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    if (client.right != width || client.bottom != height) {
+        frameWidth += width - client.right;
+        frameHeight += height - client.bottom;
+        ::SetWindowPos(window, nullptr, 0, 0, frameWidth, frameHeight, flags);
+    }
 }

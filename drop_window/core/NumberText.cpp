@@ -1,4 +1,4 @@
-#include "drop_window/NumberText.h"
+#include "drop_window/core/NumberText.h"
 
 #include <cfloat>
 #include <cmath>

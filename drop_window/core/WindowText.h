@@ -1,6 +1,6 @@
 #pragma once
-// Texts of the main window that need no Win32: caption version, encoder path,
-// option words.
+// Texts of the main window that need no Win32: the caption's version and the
+// encoder's path.
 
 #include <string>
 
@@ -13,6 +13,3 @@ std::wstring FolderOfPath(const std::wstring& modulePath);
 
 // tolvane.exe in that folder, with exactly one backslash before the name.
 std::wstring EncoderPathFor(const std::wstring& folder);
-
-// "-x l", then "-2" for two passes and "-w" for overwriting, blank-separated.
-std::wstring BuildOptions(bool twoPass, bool overwrite);

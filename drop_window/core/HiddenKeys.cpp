@@ -1,4 +1,4 @@
-#include "drop_window/HiddenKeys.h"
+#include "drop_window/core/HiddenKeys.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // this test as tolvane.exe, plays scripts written into the source file.
 
 #include "encoder_link/EncoderLink.h"
+#include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/EncoderMessage.h"
 
 #include "win32/ScopedWin32.h"
 
@@ -55,7 +57,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
     Lines all;
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (ReadLines(link, lines)) {
+    while (link.ReadLines(lines)) {
         all.insert(all.end(), lines.begin(), lines.end());
         if (::GetTickCount64() > giveUp) {
             ADD_FAILURE() << "the encoder's output never ended";
@@ -70,7 +72,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
 uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (ReadLines(link, lines) && ::GetTickCount64() < giveUp) {
+    while (link.ReadLines(lines) && ::GetTickCount64() < giveUp) {
         for (const std::wstring& line : lines) {
             seen.push_back(line);
             if (line.compare(0, 5, L"INIT ") == 0) {
@@ -84,9 +86,9 @@ uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
 }
 
 DWORD ExitCodeOf(const EncoderLink& link) {
-    ::WaitForSingleObject(link.ProcessInfo.hProcess, static_cast<DWORD>(kGiveUpMs));
+    ::WaitForSingleObject(link.Process(), static_cast<DWORD>(kGiveUpMs));
     DWORD code = STILL_ACTIVE;
-    ::GetExitCodeProcess(link.ProcessInfo.hProcess, &code);
+    ::GetExitCodeProcess(link.Process(), &code);
     return code;
 }
 
@@ -174,7 +176,7 @@ TEST_P(EncoderCommandLine, ReachesTheEncoderExactly) {
     ::SetEnvironmentVariableW(L"STAND_IN_RECORD", record.c_str());
 
     EncoderLink link;
-    StartEncoder(link, StandInPath(), source, c.Options);
+    link.StartEncoder(StandInPath(), source, c.Options);
     EXPECT_EQ(ReadAllLines(link), Lines{});
     ASSERT_EQ(ExitCodeOf(link), 0u);
 
@@ -201,29 +203,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EncoderLinkTest, MissingExecutableLeavesOnlyThePipeForCloseEncoder) {
     EncoderLink link;
     try {
-        StartEncoder(link, folder_ + L"\\no such encoder.exe", Script(""), L"-x l");
+        link.StartEncoder(folder_ + L"\\no such encoder.exe", Script(""), L"-x l");
         FAIL() << "the start did not fail";
     } catch (const EncodeError& error) {
         EXPECT_EQ(error.Number, 513);
         EXPECT_EQ(error.Description,
                   L"Unable to create the process, make sure the EXE path is correct.");
     }
-    EXPECT_TRUE(IsValidHandle(link.hReadPipe));
-    EXPECT_TRUE(IsValidHandle(link.hWritePipe));
-    EXPECT_EQ(link.ProcessInfo.hProcess, nullptr);
-    EXPECT_EQ(link.ProcessInfo.hThread, nullptr);
-    EXPECT_FALSE(IsEncoderRunning(link));
+    EXPECT_TRUE(IsValidHandle(link.ReadPipe()));
+    EXPECT_TRUE(IsValidHandle(link.WritePipe()));
+    EXPECT_EQ(link.Process(), nullptr);
+    EXPECT_EQ(link.Thread(), nullptr);
+    EXPECT_FALSE(link.IsEncoderRunning());
 
-    const HANDLE readEnd = link.hReadPipe;
-    CloseEncoder(link);
-    EXPECT_EQ(link.hReadPipe, nullptr);
-    EXPECT_EQ(link.hWritePipe, nullptr);
+    const HANDLE readEnd = link.ReadPipe();
+    link.CloseEncoder();
+    EXPECT_EQ(link.ReadPipe(), nullptr);
+    EXPECT_EQ(link.WritePipe(), nullptr);
     EXPECT_FALSE(IsValidHandle(readEnd));
 
     // New handles take the freed slots; a second close must not touch them.
     AutoCloseHandle first(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     AutoCloseHandle second(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    CloseEncoder(link);
+    link.CloseEncoder();
     EXPECT_TRUE(IsValidHandle(first.get()));
     EXPECT_TRUE(IsValidHandle(second.get()));
 }
@@ -248,14 +250,14 @@ TEST_P(RefusedPath, FailsBeforeAnythingStarts) {
 
     EncoderLink link;
     try {
-        StartEncoder(link, encoder, source, L"-x l");
+        link.StartEncoder(encoder, source, L"-x l");
         FAIL() << "the start did not fail";
     } catch (const EncodeError& error) {
         EXPECT_EQ(error.Number, 513);
         EXPECT_EQ(error.Description, c.Problem + (c.NamesEncoder ? encoder : source));
     }
-    EXPECT_EQ(link.ProcessInfo.hProcess, nullptr);
-    CloseEncoder(link);
+    EXPECT_EQ(link.Process(), nullptr);
+    link.CloseEncoder();
     EXPECT_EQ(SlotOfManyNewHandles(), slot);
 }
 
@@ -291,26 +293,26 @@ AutoCloseHandle HandleInChild(HANDLE child, HANDLE value) {
 
 TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
+    link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
     DWORD flags = 0;
-    ASSERT_TRUE(::GetHandleInformation(link.hReadPipe, &flags));
+    ASSERT_TRUE(::GetHandleInformation(link.ReadPipe(), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
     Lines seen;
     const uint32_t window = WaitForInit(link, seen); // the encoder is up and holds its handles
 
     // What is written through the child's handle at the write end's value arrives here.
-    AutoCloseHandle childWriteEnd = HandleInChild(link.ProcessInfo.hProcess, link.hWritePipe);
+    AutoCloseHandle childWriteEnd = HandleInChild(link.Process(), link.WritePipe());
     ASSERT_TRUE(childWriteEnd);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
     Lines lines;
-    ASSERT_TRUE(ReadLines(link, lines));
+    ASSERT_TRUE(link.ReadLines(lines));
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
     // At the read end's value the child holds nothing, or nothing of this pipe.
-    AutoCloseHandle childReadEnd = HandleInChild(link.ProcessInfo.hProcess, link.hReadPipe);
+    AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.ReadPipe());
     if (childReadEnd) {
-        ASSERT_TRUE(::WriteFile(link.hWritePipe, "X", 1, &written, nullptr));
+        ASSERT_TRUE(::WriteFile(link.WritePipe(), "X", 1, &written, nullptr));
         DWORD waiting = 0;
         const bool seesThisPipe =
             ::PeekNamedPipe(childReadEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
@@ -318,16 +320,16 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
         EXPECT_FALSE(seesThisPipe) << "the encoder holds the tool's read end";
     }
 
-    RequestEncoderClose(link, window);
+    link.RequestEncoderClose(window);
     ReadAllLines(link);
-    EXPECT_EQ(link.Pending, L"X");
+    EXPECT_EQ(link.Pending(), L"X");
 }
 
 // --- Reading -------------------------------------------------------------------------------
 
 TEST_F(EncoderLinkTest, DeliversEveryLineInOrderUntilTheExit) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(),
+    link.StartEncoder(StandInPath(),
                  Script("write VERSION 1 0 :1.0 test\r\n"
                         "sleep 50\r\n"
                         "write ENC_START 1 100\r\n"
@@ -343,13 +345,13 @@ TEST_F(EncoderLinkTest, DeliversEveryLineInOrderUntilTheExit) {
                      L"PROGRESS 50 1024 25 2000", L"PASS_END", L"ENC_END"}));
     // Ended stays ended.
     std::wstring text = L"stale";
-    EXPECT_FALSE(ReadAvailable(link, text));
+    EXPECT_FALSE(link.ReadAvailable(text));
     EXPECT_EQ(text, L"");
 }
 
 TEST_F(EncoderLinkTest, PiecesOfLinesAreJoinedAcrossReads) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(),
+    link.StartEncoder(StandInPath(),
                  Script("raw PASS_\r\n"
                         "sleep 100\r\n"
                         "raw START\\r\r\n"
@@ -361,14 +363,14 @@ TEST_F(EncoderLinkTest, PiecesOfLinesAreJoinedAcrossReads) {
                         "raw tail without an end\r\n"),
                  L"-x l");
     EXPECT_EQ(ReadAllLines(link), (Lines{L"PASS_START", L"PROGRESS 1 2 3 4", L"a\nb\rc"}));
-    EXPECT_EQ(link.Pending, L"tail without an end");
+    EXPECT_EQ(link.Pending(), L"tail without an end");
 }
 
 // On Windows the writer waits whenever the pipe is full; Wine queues the whole
 // write, so a single read may take all 150 KB.
 TEST_F(EncoderLinkTest, BurstOfManyLinesArrivesWholeAndInOrder) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script("burst 5000 PROGRESS {i} 1048576 25 1000\r\n"), L"");
+    link.StartEncoder(StandInPath(), Script("burst 5000 PROGRESS {i} 1048576 25 1000\r\n"), L"");
     const Lines lines = ReadAllLines(link, 0);
     ASSERT_EQ(lines.size(), 5000u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -378,33 +380,33 @@ TEST_F(EncoderLinkTest, BurstOfManyLinesArrivesWholeAndInOrder) {
 
 TEST_F(EncoderLinkTest, SilentEncoderEndsWithEmptyText) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script(""), L"-x l");
+    link.StartEncoder(StandInPath(), Script(""), L"-x l");
     std::wstring text;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (ReadAvailable(link, text) && ::GetTickCount64() < giveUp) {
+    while (link.ReadAvailable(text) && ::GetTickCount64() < giveUp) {
         ASSERT_EQ(text, L"");
     }
     EXPECT_EQ(text, L"");
-    EXPECT_FALSE(IsEncoderRunning(link));
+    EXPECT_FALSE(link.IsEncoderRunning());
 }
 
 TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script("raw never ended"), L"-x l");
+    link.StartEncoder(StandInPath(), Script("raw never ended"), L"-x l");
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
     Lines lines;
     do {
         lines = Lines{L"from an earlier call"};
         ASSERT_LT(::GetTickCount64(), giveUp);
-    } while (ReadLines(link, lines));
+    } while (link.ReadLines(lines));
     EXPECT_EQ(lines, Lines{L"from an earlier call"});
-    EXPECT_EQ(link.Pending, L"never ended");
+    EXPECT_EQ(link.Pending(), L"never ended");
 }
 
 TEST_F(EncoderLinkTest, OutputLeftInThePipeAtTheExitComesFirst) {
     const std::wstring script = Script("burst 50 PROGRESS {i} 1 2 3\r\nwrite ENC_END\r\n");
     EncoderLink link;
-    StartEncoder(link, StandInPath(), script, L"-x l");
+    link.StartEncoder(StandInPath(), script, L"-x l");
     ASSERT_EQ(ExitCodeOf(link), 0u); // everything is in the pipe before the first look
     const Lines lines = ReadAllLines(link);
     ASSERT_EQ(lines.size(), 51u);
@@ -449,7 +451,7 @@ TEST_F(EncoderLinkTest, LastLineWrittenRightBeforeTheExitIsNeverLost) {
     Preempter busyMachine(::GetCurrentThreadId());
     for (int run = 0; run < 50; ++run) {
         EncoderLink link;
-        StartEncoder(link, StandInPath(), script, L"-x l");
+        link.StartEncoder(StandInPath(), script, L"-x l");
         ASSERT_EQ(ReadAllLines(link, 0), Lines{L"ENC_END"}) << "run " << run;
     }
 }
@@ -529,7 +531,7 @@ TEST_F(EncoderLinkTest, TextArrivesInTheAnsiCodePage) {
         GTEST_SKIP() << "no expectations for code page " << ::GetACP();
     }
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script(script), L"-x l");
+    link.StartEncoder(StandInPath(), Script(script), L"-x l");
     EXPECT_EQ(ReadAllLines(link), expected);
 }
 
@@ -577,35 +579,35 @@ class CountingWindow {
 
 TEST_F(EncoderLinkTest, CloseRequestEndsTheEncoder) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(),
+    link.StartEncoder(StandInPath(),
                  Script("write VERSION 1 0 :1.0\r\nwindow\r\nwait-close\r\nwrite ENC_END\r\n"),
                  L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
     ASSERT_NE(window, 0u);
-    RequestEncoderClose(link, window);
+    EXPECT_TRUE(link.RequestEncoderClose(window));
     EXPECT_EQ(ReadAllLines(link), Lines{}) << "nothing comes after a close";
     EXPECT_EQ(ExitCodeOf(link), 0u);
     EXPECT_EQ(seen.front(), L"VERSION 1 0 :1.0");
-    RequestEncoderClose(link, window); // the window is gone: nothing happens
+    EXPECT_FALSE(link.RequestEncoderClose(window)); // the window is gone: nothing happens
 }
 
 TEST_F(EncoderLinkTest, CloseRequestReachesOnlyTheEncodersOwnWindow) {
     CountingWindow other;
     EncoderLink idle;
-    RequestEncoderClose(idle, other.Handle32()); // no encoder yet
+    EXPECT_FALSE(idle.RequestEncoderClose(other.Handle32())); // no encoder yet
 
     EncoderLink link;
-    StartEncoder(link, StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
+    link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
-    RequestEncoderClose(link, 0);                // Stop before INIT
-    RequestEncoderClose(link, other.Handle32()); // a handle naming someone else's window
+    EXPECT_FALSE(link.RequestEncoderClose(0));                // Stop before INIT
+    EXPECT_FALSE(link.RequestEncoderClose(other.Handle32())); // someone else's window
     EXPECT_EQ(other.Closes, 0);
     EXPECT_TRUE(::IsWindow(other.Handle()));
-    EXPECT_TRUE(IsEncoderRunning(link));
+    EXPECT_TRUE(link.IsEncoderRunning());
 
-    RequestEncoderClose(link, window);
+    EXPECT_TRUE(link.RequestEncoderClose(window));
     ReadAllLines(link);
     EXPECT_EQ(ExitCodeOf(link), 0u);
 }
@@ -614,7 +616,7 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
     CountingWindow tool;
     EncoderLink link;
     // The encoder's window takes ten minutes to answer the close request.
-    StartEncoder(link, StandInPath(), Script("stall-close 600000\r\nwindow\r\nwait-close\r\n"),
+    link.StartEncoder(StandInPath(), Script("stall-close 600000\r\nwindow\r\nwait-close\r\n"),
                  L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
@@ -624,7 +626,7 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
     AutoCloseHandle returned(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread rescuer([&] {
         if (::WaitForSingleObject(returned.get(), 30000) == WAIT_TIMEOUT) {
-            ::TerminateProcess(link.ProcessInfo.hProcess, 1);
+            ::TerminateProcess(link.Process(), 1);
         }
     });
     // Another thread waits for an answer from the tool's window...
@@ -635,14 +637,17 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
         ::Sleep(1);
     }
 
-    RequestEncoderClose(link, window);
+    // Not taken in time: the tool can tell, and ask again later.
+    const bool firstTaken = link.RequestEncoderClose(window);
     const int pingsDuringRequest = tool.Pings;
-    RequestEncoderClose(link, window); // Stop pressed again
-    const bool stillHung = IsEncoderRunning(link);
+    const bool secondTaken = link.RequestEncoderClose(window); // Stop pressed again
+    const bool stillHung = link.IsEncoderRunning();
     ::SetEvent(returned.get());
     rescuer.join();
 
     EXPECT_TRUE(stillHung) << "the requests waited for the hung window";
+    EXPECT_FALSE(firstTaken);
+    EXPECT_FALSE(secondTaken);
     // ...and gets it while the tool waits on the hung window.
     EXPECT_EQ(pingsDuringRequest, 1);
 
@@ -652,7 +657,7 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
     }
     pinger.join();
     // The tool never ends the encoder; the test does, rather than wait.
-    ::TerminateProcess(link.ProcessInfo.hProcess, 1);
+    ::TerminateProcess(link.Process(), 1);
     ReadAllLines(link);
 }
 
@@ -670,7 +675,7 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
     ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
 
     EncoderLink link;
-    StartEncoder(link, StandInPath(), source, L"-x l -2");
+    link.StartEncoder(StandInPath(), source, L"-x l -2");
     const Lines lines = ReadAllLines(link, 20);
     EXPECT_EQ(ExitCodeOf(link), 0u);
 
@@ -708,7 +713,7 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
 
 TEST_F(EncoderLinkTest, DemoEncodeOfAMissingSourceEndsWithAnError) {
     EncoderLink link;
-    StartEncoder(link, StandInPath(), folder_ + L"\\no such clip.avs", L"-x l");
+    link.StartEncoder(StandInPath(), folder_ + L"\\no such clip.avs", L"-x l");
     const Lines lines = ReadAllLines(link);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"ERROR :Cannot open source file");
@@ -721,22 +726,22 @@ TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
     const std::wstring missing = folder_ + L"\\missing.exe";
     {
         EncoderLink warmUp; // the first start sets up what Wine keeps for good
-        StartEncoder(warmUp, StandInPath(), script, L"-x l");
+        warmUp.StartEncoder(StandInPath(), script, L"-x l");
         ReadAllLines(warmUp);
     }
     const uintptr_t slot = SlotOfManyNewHandles();
     for (int run = 0; run < 20; ++run) {
         EncoderLink link; // half the runs are closed by the link's end of life
-        StartEncoder(link, StandInPath(), script, L"-x l");
+        link.StartEncoder(StandInPath(), script, L"-x l");
         ASSERT_EQ(ReadAllLines(link).size(), 2u);
         if (run % 2 == 0) {
-            CloseEncoder(link);
+            link.CloseEncoder();
         }
     }
     for (int run = 0; run < 100; ++run) {
         EncoderLink link;
-        EXPECT_THROW(StartEncoder(link, missing, script, L"-x l"), EncodeError);
-        CloseEncoder(link);
+        EXPECT_THROW(link.StartEncoder(missing, script, L"-x l"), EncodeError);
+        link.CloseEncoder();
     }
     EXPECT_EQ(SlotOfManyNewHandles(), slot);
 }

@@ -1,0 +1,82 @@
+#pragma once
+// One encode run: the loop that polls the encoder, the handling of its
+// messages with the run's counters, the status texts and the progress fraction,
+// and the single error path. The window and the encoder are reached through
+// small interfaces, so the run is tested with fakes.
+
+#include "drop_window/core/RunLifecycle.h"
+#include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/EncoderPort.h"
+
+#include <cstdint>
+#include <string>
+
+// What the run needs of the main window.
+class RunWindow {
+  public:
+    virtual ~RunWindow() = default;
+    // Busy layout: drop frame hidden; Stop, bar (drawn at 0) and status box shown.
+    virtual void ShowBusyLayout() = 0;
+    virtual void ShowIdle() = 0;
+    virtual void SetStatusText(const std::wstring& text) = 0;
+    // The fraction arrives unclamped; the bar clamps it.
+    virtual void SetProgress(double fraction) = 0;
+    // Boxes take plain strings, so that one can be shown when memory has run out.
+    // Modal box titled "Error" with the critical-error icon.
+    virtual void ShowErrorBox(const wchar_t* text) = 0;
+    // The same box when it ends the run (the run's error path).
+    virtual void ShowFailureBox(const wchar_t* text) { ShowErrorBox(text); }
+    // Modal box with the information icon.
+    virtual void ShowInfoBox(const wchar_t* text, const wchar_t* title) = 0;
+    // Lets the window handle its events until the next poll is due. False when
+    // the window is going away and the run must end at once.
+    virtual bool WaitForNextPoll() = 0;
+};
+
+extern const wchar_t kDoneText[];          // "Encode completed successfully!"
+extern const wchar_t kDoneTitle[];         // "Done"
+extern const wchar_t kWaitingForStopText[]; // the status while the tool waits to close
+extern const wchar_t kOutOfMemoryText[];   // the run's description of running out of memory
+
+class EncodeRun {
+  public:
+    EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
+              std::wstring decimalSeparator);
+
+    // Counters and results of the current (or last) run.
+    int32_t PassCount = 0;
+    int32_t FrameCount = 0;
+    int32_t CurrentPass = 0;
+    bool Succeeded = false;
+    int32_t EncoderWindow = 0;
+
+    // Resets the counters and switches the window to its busy layout.
+    void ShowBusy();
+
+    // Runs one encode from the start of the encoder to its final box. Never
+    // throws: every failure, running out of memory included, goes through the
+    // one error path. Returns what the window must do once the run is over.
+    WindowAction RunEncode(const std::wstring& exePath, const std::wstring& sourceFile,
+                           const std::wstring& options) noexcept;
+
+    // Acts on one message; throws EncodeError for a malformed one.
+    void HandleMessage(const EncoderMessage& message);
+
+    // Sends the close request that the lifecycle asked for to the window the
+    // encoder announced, and tells the lifecycle how it went.
+    WindowAction RequestEncoderClose();
+
+  private:
+    // Status text and bar for one PROGRESS message; faults name that message.
+    void ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
+                      float framesPerSecond, int32_t millisecondsLeft);
+    void SetStatus(const std::wstring& text);
+    // The error path: the box, the encoder let go, the idle layout.
+    WindowAction Fail(const wchar_t* description) noexcept;
+
+    RunWindow& window_;
+    EncoderPort& encoder_;
+    RunLifecycle& lifecycle_;
+    std::wstring decimalSeparator_;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// The life of the window around its encode runs, decided in one place: when a
+// drop may start a run, what Stop and closing the window do during a run, how
+// open message boxes hold everything up, and when the window goes away. Every
+// event returns what the window must do; the window only carries it out.
+//
+//   Idle ──drop──▶ StartPending ──timer──▶ Running ──Stop taken──▶ Stopping
+//    ▲                                      │  │                     │
+//    └──────────── the run ends ────────────┘  └──close, Yes──▶ Closing ──run ends──▶ Closed
+//                                                                (waits for the encoder)
+//
+// A close request while one of the tool's boxes is open is remembered and
+// carried out once the last box is answered. While the tool is closing, the
+// close request is sent again at every poll until the encoder's window takes
+// it; the tool never ends the encoder itself.
+
+#include <cstddef>
+
+enum class RunState {
+    Idle,         // waiting for a drop
+    StartPending, // a file was dropped; the start timer runs
+    Running,      // an encode runs
+    Stopping,     // the encoder's window has taken a close request (Stop)
+    Closing,      // the user closes the tool, which waits for the encoder to exit
+    Closed,       // the window goes away
+};
+
+// What the window must do after an event.
+enum class WindowAction {
+    None,
+    ArmStartTimer,       // (re)start the one-shot start timer
+    KeepStartTimer,      // leave the timer running: it fires again after the boxes
+    StopStartTimer,      // stop the timer; nothing starts
+    StartRun,            // stop the timer and run the encode
+    RequestEncoderClose, // send the close request, then report CloseRequestSent
+    AskCloseQuestion,    // ask kCloseQuestion, then report QuestionAnswered
+    AskLeaveRunning,     // ask kLeaveRunningQuestion, then report QuestionAnswered
+    DestroyWindow,       // close the window (nothing, if it is gone already)
+};
+
+extern const wchar_t kCloseQuestion[];       // "An encode is running. Stop it and close TolvaneDrop?"
+extern const wchar_t kLeaveRunningQuestion[]; // "Tolvane has not stopped yet. ..."
+
+class RunLifecycle {
+  public:
+    RunState State() const { return state_; }
+    int OpenBoxes() const { return openBoxes_; }
+
+    // Whether a drop would be taken now (the frame's place is the window's matter).
+    bool AcceptsDrop() const;
+    // The run polls and waits while this holds; once the window goes away the
+    // run ends at its next wait.
+    bool KeepsPolling() const { return state_ != RunState::Closed; }
+    // While the tool waits for the encoder to stop, the status box says so and
+    // the run's own texts are held back.
+    bool HoldsRunStatus() const { return state_ == RunState::Closing; }
+
+    WindowAction Drop(std::size_t fileCount);
+    WindowAction StartTimerFired();
+    WindowAction Stop();
+    // A close request of the window (its close button, Alt+F4, WM_CLOSE).
+    WindowAction CloseRequested();
+    // The Windows session ends: the encoder is asked to close and the window goes.
+    WindowAction SessionEnding();
+
+    // A box of the tool opens or closes (the questions report with QuestionAnswered).
+    void BoxOpened();
+    WindowAction BoxClosed();
+    WindowAction QuestionAnswered(bool yes);
+
+    // After a RequestEncoderClose: whether the encoder's window took it.
+    WindowAction CloseRequestSent(bool delivered);
+    // Before each wait of the run.
+    WindowAction Poll();
+    // The run has let go of the encoder (it exited, or the run failed or was
+    // cut short); comes before the run's final box. Repeating it is harmless.
+    WindowAction RunFinished();
+
+  private:
+    enum class Question { None, Close, LeaveRunning };
+
+    RunState state_ = RunState::Idle;
+    int openBoxes_ = 0;
+    bool closeRemembered_ = false; // a close request came while a box was open
+    bool closeDelivered_ = false;  // while closing: the encoder's window took the request
+    Question question_ = Question::None;
+};

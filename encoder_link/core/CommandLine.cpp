@@ -1,0 +1,39 @@
+#include "encoder_link/core/CommandLine.h"
+
+#include "encoder_link/core/EncodeError.h"
+
+std::wstring BuildOptions(bool twoPass, bool overwrite) {
+    std::wstring options = L"-x l ";
+    if (twoPass) {
+        options += L"-2 ";
+    }
+    if (overwrite) {
+        options += L"-w ";
+    }
+    while (!options.empty() && options.back() == L' ') {
+        options.pop_back();
+    }
+    return options;
+}
+
+std::wstring QuoteArg(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& options) {
+    std::wstring arguments = QuoteArg(sourcePath) + L" -f";
+    if (!options.empty()) {
+        arguments += L" " + options;
+    }
+    return arguments;
+}
+
+std::wstring EncoderCommandLine(const std::wstring& sourcePath, const std::wstring& options) {
+    if (sourcePath.find(L'"') != std::wstring::npos) {
+        throw EncodeError{kEncoderLinkErrorNumber,
+                          L"The source file's path contains a double quote, which the encoder "
+                          L"cannot receive: " +
+                              sourcePath};
+    }
+    return L"x " + BuildArguments(sourcePath, options);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What an encode run needs of the encoder: start it, read its lines, ask it to
+// close, and let it go. EncoderLink is the real one; tests script their own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EncoderPort {
+  public:
+    virtual ~EncoderPort() = default;
+
+    // Lets go of an earlier run's encoder, then starts a new one without a
+    // console window. Throws EncodeError (513); what was made before a
+    // failure stays for CloseEncoder.
+    virtual void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
+                              const std::wstring& options) = 0;
+
+    // True while the encoder may still send; `lines` then holds exactly the
+    // complete lines that arrived since the last call. False, with `lines`
+    // untouched, once the encoder has exited and nothing is left. Throws
+    // EncodeError.
+    virtual bool ReadLines(std::vector<std::wstring>& lines) = 0;
+
+    // Asks the window that the encoder announced to close. True once that
+    // window has taken the request; false for window 0, a window that is gone
+    // or not the encoder's, and a window too hung to answer in time.
+    virtual bool RequestEncoderClose(uint32_t window) noexcept = 0;
+
+    // Closes every handle of the run that is still open. The encoder process
+    // itself is never ended.
+    virtual void CloseEncoder() noexcept = 0;
+};

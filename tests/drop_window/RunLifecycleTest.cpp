@@ -1,0 +1,203 @@
+// The window's life around its runs: every event in every state, from one
+// table of cases, each reached by the events that lead there.
+
+#include "drop_window/core/RunLifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+enum class Event {
+    Drop,        // one file
+    DropTwo,     // two files
+    Timer,       // the start timer fires
+    Stop,        // the Stop button
+    Close,       // a close request of the window
+    SessionEnds, // the Windows session ends
+    BoxOpens,    // one of the tool's boxes, or a question the window asks
+    BoxCloses,   // a box that is no question is answered
+    Yes,         // the open question is answered
+    No,
+    Taken,    // the encoder's window took the close request
+    NotTaken, // it did not: no INIT yet, not its window, or hung
+    Poll,     // the run is about to wait for its next poll
+    RunEnds,  // the run let go of the encoder
+};
+
+WindowAction Apply(RunLifecycle& lifecycle, Event event) {
+    switch (event) {
+    case Event::Drop:
+        return lifecycle.Drop(1);
+    case Event::DropTwo:
+        return lifecycle.Drop(2);
+    case Event::Timer:
+        return lifecycle.StartTimerFired();
+    case Event::Stop:
+        return lifecycle.Stop();
+    case Event::Close:
+        return lifecycle.CloseRequested();
+    case Event::SessionEnds:
+        return lifecycle.SessionEnding();
+    case Event::BoxOpens:
+        lifecycle.BoxOpened();
+        return WindowAction::None;
+    case Event::BoxCloses:
+        return lifecycle.BoxClosed();
+    case Event::Yes:
+        return lifecycle.QuestionAnswered(true);
+    case Event::No:
+        return lifecycle.QuestionAnswered(false);
+    case Event::Taken:
+        return lifecycle.CloseRequestSent(true);
+    case Event::NotTaken:
+        return lifecycle.CloseRequestSent(false);
+    case Event::Poll:
+        return lifecycle.Poll();
+    case Event::RunEnds:
+        return lifecycle.RunFinished();
+    }
+    return WindowAction::None;
+}
+
+using Events = std::vector<Event>;
+using E = Event;
+using A = WindowAction;
+using S = RunState;
+
+// The events that lead to each state as the window meets them.
+const Events kIdle{};
+const Events kStartPending{E::Drop};
+const Events kRunning{E::Drop, E::Timer};
+const Events kStopping{E::Drop, E::Timer, E::Stop, E::Taken};
+// Yes to the close question; its first request did not reach the encoder.
+const Events kClosing{E::Drop, E::Timer, E::Close, E::BoxOpens, E::Yes, E::NotTaken};
+
+Events Then(Events events, std::initializer_list<Event> more) {
+    events.insert(events.end(), more);
+    return events;
+}
+
+struct Case {
+    const char* Name;
+    Events Before;
+    Event Event;
+    WindowAction Action;
+    RunState After;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
+class Transition : public testing::TestWithParam<Case> {};
+
+TEST_P(Transition, GivesTheWindowItsActionAndTheNextState) {
+    const Case& c = GetParam();
+    RunLifecycle lifecycle;
+    for (const Event event : c.Before) {
+        Apply(lifecycle, event);
+    }
+    EXPECT_EQ(Apply(lifecycle, c.Event), c.Action);
+    EXPECT_EQ(lifecycle.State(), c.After);
+}
+
+const Case kCases[] = {
+    // Drops and the start timer.
+    {"DropOfOneFileArmsTheTimer", kIdle, E::Drop, A::ArmStartTimer, S::StartPending},
+    {"DropOfTwoFilesDoesNothing", kIdle, E::DropTwo, A::None, S::Idle},
+    {"SecondDropBeforeTheTimerArmsItAgain", kStartPending, E::Drop, A::ArmStartTimer, S::StartPending},
+    {"DropDuringARunDoesNothing", kRunning, E::Drop, A::None, S::Running},
+    {"DropWhileABoxIsOpenDoesNothing", {E::BoxOpens}, E::Drop, A::None, S::Idle},
+    {"TimerStartsTheRun", kStartPending, E::Timer, A::StartRun, S::Running},
+    {"TimerWaitsForAnOpenBox", Then(kStartPending, {E::BoxOpens}), E::Timer, A::KeepStartTimer, S::StartPending},
+    {"TimerStartsOnceTheBoxIsAnswered", Then(kStartPending, {E::BoxOpens, E::BoxCloses}), E::Timer, A::StartRun, S::Running},
+    {"StaleTimerStops", kIdle, E::Timer, A::StopStartTimer, S::Idle},
+    {"TimerDuringARunStops", kRunning, E::Timer, A::StopStartTimer, S::Running},
+
+    // Stop.
+    {"StopSendsTheCloseRequest", kRunning, E::Stop, A::RequestEncoderClose, S::Running},
+    {"StopTakenIsStopping", Then(kRunning, {E::Stop}), E::Taken, A::None, S::Stopping},
+    {"StopBeforeInitHasNoEffect", Then(kRunning, {E::Stop}), E::NotTaken, A::None, S::Running},
+    {"StopAgainSendsAgain", kStopping, E::Stop, A::RequestEncoderClose, S::Stopping},
+    {"StopWhileIdleDoesNothing", kIdle, E::Stop, A::None, S::Idle},
+    {"StopWhileClosingSendsToo", kClosing, E::Stop, A::RequestEncoderClose, S::Closing},
+    {"RunEndsBackToIdle", kRunning, E::RunEnds, A::None, S::Idle},
+    {"StoppedRunEndsBackToIdle", kStopping, E::RunEnds, A::None, S::Idle},
+    {"NoPollRequestWhileRunning", kStopping, E::Poll, A::None, S::Stopping},
+
+    // Closing the window.
+    {"CloseWhileIdleCloses", kIdle, E::Close, A::DestroyWindow, S::Closed},
+    {"CloseBeforeTheTimerCloses", kStartPending, E::Close, A::DestroyWindow, S::Closed},
+    {"CloseDuringARunAsks", kRunning, E::Close, A::AskCloseQuestion, S::Running},
+    {"CloseWhileStoppingAsks", kStopping, E::Close, A::AskCloseQuestion, S::Stopping},
+    {"NoToTheQuestionGoesOn", Then(kRunning, {E::Close, E::BoxOpens}), E::No, A::None, S::Running},
+    {"YesStopsTheEncodeFirst", Then(kRunning, {E::Close, E::BoxOpens}), E::Yes, A::RequestEncoderClose, S::Closing},
+    {"UndeliveredRequestIsSentAtTheNextPoll", kClosing, E::Poll, A::RequestEncoderClose, S::Closing},
+    {"AndAtEveryPollAfter", Then(kClosing, {E::Poll, E::NotTaken}), E::Poll, A::RequestEncoderClose, S::Closing},
+    {"TakenRequestIsNotSentAgain", Then(kClosing, {E::Poll, E::Taken}), E::Poll, A::None, S::Closing},
+    {"EncoderGoneClosesTheTool", Then(kClosing, {E::Poll, E::Taken}), E::RunEnds, A::DestroyWindow, S::Closed},
+    {"EncoderGoneBeforeItTookTheRequest", kClosing, E::RunEnds, A::DestroyWindow, S::Closed},
+    {"SecondCloseWhileWaitingAsksToLeaveItRunning", kClosing, E::Close, A::AskLeaveRunning, S::Closing},
+    {"YesLeavesItRunningAndCloses", Then(kClosing, {E::Close, E::BoxOpens}), E::Yes, A::DestroyWindow, S::Closed},
+    {"NoKeepsWaiting", Then(kClosing, {E::Close, E::BoxOpens}), E::No, A::None, S::Closing},
+    {"AndKeepsSending", Then(kClosing, {E::Close, E::BoxOpens, E::No}), E::Poll, A::RequestEncoderClose, S::Closing},
+
+    // A close request while a box is open waits for the box.
+    {"CloseUnderABoxIsRemembered", {E::BoxOpens}, E::Close, A::None, S::Idle},
+    {"AndCarriedOutWhenItIsAnswered", {E::BoxOpens, E::Close}, E::BoxCloses, A::DestroyWindow, S::Closed},
+    {"DuringARunItAsksThen", Then(kRunning, {E::BoxOpens, E::Close}), E::BoxCloses, A::AskCloseQuestion, S::Running},
+    {"WhileClosingItAsksToLeaveItRunning", Then(kClosing, {E::BoxOpens, E::Close}), E::BoxCloses, A::AskLeaveRunning, S::Closing},
+    {"OnlyOnceTheLastBoxIsAnswered", {E::BoxOpens, E::BoxOpens, E::Close}, E::BoxCloses, A::None, S::Idle},
+    {"TheLastBox", {E::BoxOpens, E::BoxOpens, E::Close, E::BoxCloses}, E::BoxCloses, A::DestroyWindow, S::Closed},
+    {"OnceOnly", {E::BoxOpens, E::Close, E::BoxCloses, E::BoxOpens}, E::BoxCloses, A::None, S::Closed},
+    {"UnderTheDoneBoxItJustCloses", Then(kRunning, {E::RunEnds, E::BoxOpens, E::Close}), E::BoxCloses, A::DestroyWindow, S::Closed},
+    {"CloseDuringTheQuestionAskedTheSame", Then(kRunning, {E::Close, E::BoxOpens, E::Close}), E::No, A::None, S::Running},
+    {"AndIsNotAskedAgainLater", Then(kRunning, {E::Close, E::BoxOpens, E::Close, E::No, E::BoxOpens}), E::BoxCloses, A::None, S::Running},
+    {"BoxWithoutACloseDoesNothing", Then(kRunning, {E::BoxOpens}), E::BoxCloses, A::None, S::Running},
+
+    // The end of the Windows session.
+    {"SessionEndWhileIdleCloses", kIdle, E::SessionEnds, A::DestroyWindow, S::Closed},
+    {"SessionEndDuringARunAsksTheEncoderFirst", kRunning, E::SessionEnds, A::RequestEncoderClose, S::Closed},
+    {"ThenTheWindowGoes", Then(kRunning, {E::SessionEnds}), E::NotTaken, A::DestroyWindow, S::Closed},
+    {"EvenUnderABox", Then(kClosing, {E::BoxOpens}), E::SessionEnds, A::RequestEncoderClose, S::Closed},
+
+    // Once closed, nothing starts again.
+    {"ClosedTakesNoDrop", {E::Close}, E::Drop, A::None, S::Closed},
+    {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::StopStartTimer, S::Closed},
+    {"ClosedIgnoresClose", {E::Close}, E::Close, A::None, S::Closed},
+    {"ClosedIgnoresTheSessionEnd", {E::Close}, E::SessionEnds, A::None, S::Closed},
+    {"LeftRunningTheRunEndsAndTheWindowIsGone", Then(kClosing, {E::Close, E::BoxOpens, E::Yes}), E::RunEnds, A::DestroyWindow, S::Closed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Transition, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });
+
+TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
+    const struct {
+        const char* Name;
+        Events Before;
+        bool AcceptsDrop;
+        bool KeepsPolling;
+        bool HoldsRunStatus;
+    } cases[] = {
+        {"idle", kIdle, true, true, false},
+        {"start pending", kStartPending, true, true, false},
+        {"a box open", {E::BoxOpens}, false, true, false},
+        {"running", kRunning, false, true, false},
+        {"stopping", kStopping, false, true, false},
+        {"closing", kClosing, false, true, true},
+        {"closed", {E::Close}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        RunLifecycle lifecycle;
+        for (const Event event : c.Before) {
+            Apply(lifecycle, event);
+        }
+        EXPECT_EQ(lifecycle.AcceptsDrop(), c.AcceptsDrop) << c.Name;
+        EXPECT_EQ(lifecycle.KeepsPolling(), c.KeepsPolling) << c.Name;
+        EXPECT_EQ(lifecycle.HoldsRunStatus(), c.HoldsRunStatus) << c.Name;
+    }
+}
+
+} // namespace

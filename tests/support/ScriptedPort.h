@@ -1,0 +1,50 @@
+#pragma once
+// An encoder whose reads are scripted, for tests of the encode run: each entry
+// of Polls is the lines of one read; once they are used up the encoder has
+// exited. Close requests are answered as DeliverCloseRequests says.
+
+#include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/EncoderPort.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ScriptedPort : EncoderPort {
+    std::deque<std::vector<std::wstring>> Polls;
+    bool FailStart = false;
+    bool FailRead = false;          // the read after the last scripted poll fails
+    int Closes = 0;                 // CloseEncoder calls
+    std::wstring Started;           // exe|source|options of the last start
+    std::vector<uint32_t> Requests; // the window of every close request
+    // Whether the encoder's window takes the close request to `window`.
+    std::function<bool(uint32_t window)> DeliverCloseRequests = [](uint32_t window) {
+        return window != 0;
+    };
+
+    void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
+                      const std::wstring& options) override {
+        Started = exePath + L"|" + sourcePath + L"|" + options;
+        if (FailStart) {
+            throw EncodeError{513, L"Unable to create the process, make sure the EXE path is correct."};
+        }
+    }
+    bool ReadLines(std::vector<std::wstring>& lines) override {
+        if (FailRead && Polls.empty()) {
+            throw EncodeError{513, L"Unable to read from the pipe."};
+        }
+        if (Polls.empty()) {
+            return false;
+        }
+        lines = Polls.front();
+        Polls.pop_front();
+        return true;
+    }
+    bool RequestEncoderClose(uint32_t window) noexcept override {
+        Requests.push_back(window);
+        return DeliverCloseRequests(window);
+    }
+    void CloseEncoder() noexcept override { ++Closes; }
+};
