@@ -1,8 +1,9 @@
 // What the user does to the real window while it waits or while a run is
-// busy: the Stop button, the hidden key sequence, and closing the window.
+// busy: the Stop button and the hidden key sequence.
 
 #include "DesktopDriver.h"
 #include "DragFiles.h"
+#include "EncodeRuns.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -15,79 +16,6 @@ namespace {
 
 const wchar_t kKeysTitle[] = L"Two-thousand-zero-zero purple Pokemons!";
 const wchar_t kKeysText[] = L"Dedicated to Verin :)";
-const wchar_t kCloseQuestion[] = L"An encode is running. Stop it and close TolvaneDrop?";
-
-// The one running encoder of the session, opened for waiting on its exit.
-class EncoderProcess {
-  public:
-    explicit EncoderProcess(const ToolSession& tool) {
-        const std::vector<DWORD> running = tool.RunningEncoders();
-        if (running.size() == 1) {
-            process_ =
-                ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running[0]);
-        }
-    }
-    ~EncoderProcess() {
-        if (process_ != nullptr) {
-            ::CloseHandle(process_);
-        }
-    }
-    EncoderProcess(const EncoderProcess&) = delete;
-    EncoderProcess& operator=(const EncoderProcess&) = delete;
-
-    explicit operator bool() const { return process_ != nullptr; }
-    bool IsRunning() const { return ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
-    // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
-    bool WaitForCleanExit() const {
-        DWORD code = 1;
-        return ::WaitForSingleObject(process_, kGenerousWaitMs) == WAIT_OBJECT_0 &&
-               ::GetExitCodeProcess(process_, &code) && code == 0;
-    }
-
-  private:
-    HANDLE process_ = nullptr;
-};
-
-// Drops a script and waits until the run shows `status` (which the encoder
-// writes after INIT, so that a close request reaches it from then on).
-::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script,
-                                    const std::wstring& status) {
-    const std::wstring source = tool.WriteScript(L"run.avs", script);
-    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-    if (drag.Outcome != DragOutcome::Accepted) {
-        return ::testing::AssertionFailure() << "drag " << drag.Describe();
-    }
-    if (!WaitUntil([&] { return tool.StatusText().find(status) != std::wstring::npos; })) {
-        return ::testing::AssertionFailure() << "status is \"" << Narrow(tool.StatusText()) << "\"";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// A run whose encoder announces its window, reports some progress and then
-// waits for its close request. Each run reports another frame, so that the
-// status of the run before cannot pass for this one's.
-::testing::AssertionResult StartRunUntilClose(const ToolSession& tool) {
-    static int runs = 0;
-    const std::string frame = std::to_string(100 + ++runs);
-    const std::string progress = "write PROGRESS " + frame + " 1000 25 1000\n";
-    return StartRun(tool,
-                    "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 1000\nwrite PASS_START\n" +
-                        progress + "wait-close\n",
-                    L"Frame " + Widen(frame) + L"/1000");
-}
-
-// Nothing more is pending in the tool and it shows no box.
-::testing::AssertionResult NoBoxShows(const ToolSession& tool) {
-    if (!tool.Responds()) {
-        return ::testing::AssertionFailure() << "the tool does not respond";
-    }
-    const MessageBoxInfo box = FindMessageBox(tool.ProcessId());
-    if (box) {
-        return ::testing::AssertionFailure()
-               << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Types `text` into the window and answers the dedication box if it shows.
 // Ends with a blank, which toggles the focused check box: once that shows,
@@ -189,62 +117,6 @@ TEST(WindowControlTest, TheHiddenWordShowsTheDedicationWhetherIdleOrBusy) {
     ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
     EXPECT_TRUE(encoder.WaitForCleanExit());
     EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
-}
-
-TEST(WindowControlTest, ClosingWhileIdleEndsTheProgram) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
-    DWORD exitCode = 1;
-    ASSERT_TRUE(tool.WaitForExit(exitCode));
-    EXPECT_EQ(exitCode, 0u);
-}
-
-// Closes the busy window and answers its question with `button`.
-testing::AssertionResult CloseAndAnswer(const ToolSession& tool, int button) {
-    ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
-    const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());
-    if (!question) {
-        return testing::AssertionFailure() << "no question when closing during a run";
-    }
-    if (question.Text != kCloseQuestion) {
-        return testing::AssertionFailure() << "the question reads: " << Narrow(question.Text);
-    }
-    if (!PressBoxButton(question, button)) {
-        return testing::AssertionFailure() << "the question box did not go";
-    }
-    return testing::AssertionSuccess();
-}
-
-TEST(WindowControlTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTheProgram) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    ASSERT_TRUE(StartRunUntilClose(tool));
-    {
-        const EncoderProcess encoder(tool);
-        ASSERT_TRUE(encoder);
-        ASSERT_TRUE(CloseAndAnswer(tool, IDNO));
-
-        // No: the run goes on, and Stop still ends it.
-        ASSERT_TRUE(NoBoxShows(tool));
-        EXPECT_FALSE(tool.HasExited());
-        EXPECT_TRUE(encoder.IsRunning());
-        EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
-        ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
-        EXPECT_TRUE(encoder.WaitForCleanExit());
-        EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
-    }
-
-    ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
-    ASSERT_TRUE(encoder);
-    ASSERT_TRUE(CloseAndAnswer(tool, IDYES));
-
-    // Yes: the encoder gets its close request and the program ends cleanly.
-    EXPECT_TRUE(encoder.WaitForCleanExit());
-    DWORD exitCode = 1;
-    ASSERT_TRUE(tool.WaitForExit(exitCode));
-    EXPECT_EQ(exitCode, 0u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "DesktopDriver.h"
 #include "DragFiles.h"
+#include "EncodeRuns.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -18,17 +19,6 @@ namespace {
 constexpr COLORREF kSolid = RGB(200, 200, 210);
 constexpr int kFadeEndGreen = 120;
 constexpr int kFadeEndBlue = 180;
-
-// Starts a run of `script` and waits for the busy layout.
-::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
-                                      const std::string& script) {
-    const std::wstring source = tool.WriteScript(name, script);
-    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-    if (drag.Outcome != DragOutcome::Accepted) {
-        return ::testing::AssertionFailure() << "drag " << drag.Describe();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Column i of the fade: t = i / width in single precision, each channel the
 // end value times t rounded half to even.

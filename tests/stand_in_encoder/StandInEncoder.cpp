@@ -7,6 +7,7 @@
 //   raw TEXT            TEXT alone (both take \r \n \t \\ and \xHH escapes)
 //   burst COUNT TEXT    COUNT lines of TEXT, {i} replaced by 1..COUNT, in one write
 //   sleep MS            wait, still answering the window's messages
+//   hang MS             wait without answering them, as a hung encoder does
 //   window              open a hidden top-level window and write INIT <handle>
 //   stall-close MS      from now on, WM_CLOSE first hangs the window for MS
 //   wait-close          wait for WM_CLOSE
@@ -223,6 +224,8 @@ void RunScript(Session& session, const std::string& script) {
             Write(session, bytes);
         } else if (command == "sleep") {
             Pause(session, ToNumber(rest));
+        } else if (command == "hang") {
+            ::Sleep(ToNumber(rest));
         } else if (command == "window") {
             OpenWindow(session);
         } else if (command == "stall-close") {

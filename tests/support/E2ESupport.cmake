@@ -17,14 +17,15 @@ add_library(e2e_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ToolSession.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopDriver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteProbe.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/DragFiles.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/DragFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EncodeRuns.cpp)
 target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(e2e_support PRIVATE
     "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:TolvaneDrop>\""
     "TOLVANE_E2E_STAND_IN_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>\""
     "TOLVANE_E2E_PYTHON=\"${TOLVANE_E2E_PYTHON}\""
     "TOLVANE_E2E_DRAG_SCRIPT=\"${CMAKE_CURRENT_LIST_DIR}/drag_files.py\"")
-target_link_libraries(e2e_support PUBLIC user32 gdi32)
+target_link_libraries(e2e_support PUBLIC GTest::gtest win32 user32 gdi32)
 # Building a test builds what it drives.
 add_dependencies(e2e_support TolvaneDrop tolvane_stand_in)
 

@@ -1,0 +1,70 @@
+#include "EncodeRuns.h"
+
+#include "DesktopDriver.h"
+#include "DragFiles.h"
+#include "WaitFor.h"
+
+#include <vector>
+
+::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
+                                      const std::string& script) {
+    const std::wstring source = tool.WriteScript(name, script);
+    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+    if (drag.Outcome != DragOutcome::Accepted) {
+        return ::testing::AssertionFailure() << "drag " << drag.Describe();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script,
+                                    const std::wstring& status) {
+    const ::testing::AssertionResult dropped = DropScript(tool, L"run.avs", script);
+    if (!dropped) {
+        return dropped;
+    }
+    if (!WaitUntil([&] { return tool.StatusText().find(status) != std::wstring::npos; })) {
+        return ::testing::AssertionFailure() << "status is \"" << Narrow(tool.StatusText()) << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult StartRunUntilClose(const ToolSession& tool) {
+    static int runs = 0;
+    const std::string frame = std::to_string(100 + ++runs);
+    const std::string progress = "write PROGRESS " + frame + " 1000 25 1000\n";
+    // The status follows INIT, so that a close request reaches the encoder from then on.
+    return StartRun(tool,
+                    "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 1000\nwrite PASS_START\n" +
+                        progress + "wait-close\n",
+                    L"Frame " + Widen(frame) + L"/1000");
+}
+
+::testing::AssertionResult NoBoxShows(const ToolSession& tool) {
+    if (!tool.Responds()) {
+        return ::testing::AssertionFailure() << "the tool does not respond";
+    }
+    const MessageBoxInfo box = FindMessageBox(tool.ProcessId());
+    if (box) {
+        return ::testing::AssertionFailure()
+               << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+EncoderProcess::EncoderProcess(const ToolSession& tool) {
+    const std::vector<DWORD> running = tool.RunningEncoders();
+    if (running.size() == 1) {
+        process_.reset(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running[0]));
+    }
+}
+
+bool EncoderProcess::IsRunning() const {
+    return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool EncoderProcess::WaitForCleanExit() const {
+    DWORD code = 1;
+    return ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
+           ::GetExitCodeProcess(process_.get(), &code) && code == 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Runs of the real tool for the end-to-end tests: drop a stand-in script onto
+// the window, wait until the run shows a status, watch the encoder's process,
+// and make sure nothing more is pending.
+
+#include "ToolSession.h"
+#include "win32/ScopedWin32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Drops a script onto the frame; the run starts from the tool's timer.
+::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
+                                      const std::string& script);
+
+// Drops a script and waits until the status box shows `status`.
+::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script,
+                                    const std::wstring& status);
+
+// A run whose encoder announces its window, reports some progress and then
+// waits for its close request. Each call reports another frame, so that the
+// status of the run before cannot pass for this one's.
+::testing::AssertionResult StartRunUntilClose(const ToolSession& tool);
+
+// Nothing more is pending in the tool and it shows no box.
+::testing::AssertionResult NoBoxShows(const ToolSession& tool);
+
+// The one running encoder of the session, opened for waiting on its exit.
+class EncoderProcess {
+  public:
+    explicit EncoderProcess(const ToolSession& tool);
+
+    explicit operator bool() const { return static_cast<bool>(process_); }
+    bool IsRunning() const;
+    // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
+    bool WaitForCleanExit() const;
+
+  private:
+    AutoCloseHandle process_;
+};
