@@ -1,6 +1,5 @@
 #include "drop_window/frmTolvaneDrop.h"
 
-#include "drop_window/core/Layout.h"
 #include "drop_window/core/WindowText.h"
 #include "encoder_link/core/CommandLine.h"
 #include "win32/AnsiConversion.h"
@@ -32,7 +31,7 @@ frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder)
     : run_(*this, encoder, lifecycle_, DecimalSeparator()),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) { OnFilesDropped(files); },
-                  [this] { ReportException(); }) {}
+                  [this] { OnException(); }) {}
 
 frmTolvaneDrop::~frmTolvaneDrop() {
     if (hwnd_ != nullptr) {
@@ -44,7 +43,7 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     RegisterProgressBarClass(instance);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &frmTolvaneDrop::WindowProc;
+    windowClass.lpfnWndProc = &BaseWindow::WindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -97,14 +96,17 @@ void frmTolvaneDrop::CreateControls(HINSTANCE instance) {
     picProgress = make(kProgressBarClass, L"", 0, WS_EX_CLIENTEDGE, 0);
 }
 
+std::array<HWND, static_cast<std::size_t>(Control::Count)> frmTolvaneDrop::Controls() const {
+    return {chkOpt_2Pass, chkOpt_Overwrite, fraDrop, cmdStop, txtStatus, picProgress};
+}
+
 void frmTolvaneDrop::ApplyLayout(int dpi) {
     // The controls keep the old font until they have the new one.
     ScopedFont font(CreateUiFont(L"Tahoma", FontHeightPixels(dpi)));
     SizeWindowForClient(hwnd_, TwipsToPixels(kClientTwips.Width, dpi),
                         TwipsToPixels(kClientTwips.Height, dpi), dpi);
-    const HWND controls[] = {chkOpt_2Pass, chkOpt_Overwrite, fraDrop,
-                             cmdStop,      txtStatus,        picProgress};
-    for (int i = 0; i < static_cast<int>(Control::Count); ++i) {
+    const auto controls = Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
         const PixelRect place = ControlRect(static_cast<Control>(i), dpi);
         ::SetWindowPos(controls[i], nullptr, place.Left, place.Top, place.Width, place.Height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
@@ -112,27 +114,6 @@ void frmTolvaneDrop::ApplyLayout(int dpi) {
     }
     font_ = std::move(font);
     bar_.SetUp(picProgress); // redraws the last fraction at the new size
-}
-
-LRESULT CALLBACK frmTolvaneDrop::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                            LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* form = static_cast<frmTolvaneDrop*>(create->lpCreateParams);
-        form->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<frmTolvaneDrop*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (form == nullptr) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    // No exception may cross into the system's code that called us.
-    try {
-        return form->OnMessage(message, wParam, lParam);
-    } catch (...) {
-        form->ReportException();
-        return 0;
-    }
 }
 
 LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,10 +176,6 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         ::KillTimer(hwnd_, kStartTimer);
         ::PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY:
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        hwnd_ = nullptr;
         return 0;
     default:
         break;
@@ -296,7 +273,7 @@ void frmTolvaneDrop::NoticeBox(const wchar_t* text, const wchar_t* title, UINT f
     Carry(lifecycle_.BoxClosed());
 }
 
-void frmTolvaneDrop::ReportException() noexcept {
+void frmTolvaneDrop::OnException() noexcept {
     // Built in place: the exception may be that memory has run out.
     wchar_t text[512];
     const wchar_t* shown = kFailedAtBoundary;
@@ -328,28 +305,29 @@ void frmTolvaneDrop::FlushDisplay() {
     }
 }
 
+void frmTolvaneDrop::ShowLayout(WindowLayout layout) {
+    const HWND focus = ::GetFocus();
+    const auto controls = Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        ::ShowWindow(controls[i], ShownIn(static_cast<Control>(i), layout) ? SW_SHOW : SW_HIDE);
+    }
+    // A hidden control cannot keep the keyboard.
+    if (focus != nullptr && ::IsChild(hwnd_, focus) && !::IsWindowVisible(focus)) {
+        ::SetFocus(chkOpt_2Pass);
+    }
+}
+
 void frmTolvaneDrop::ShowBusyLayout() {
     taskbar_.RunStarted();
-    ::ShowWindow(fraDrop, SW_HIDE);
-    ::ShowWindow(cmdStop, SW_SHOW);
-    ::ShowWindow(picProgress, SW_SHOW);
     SetProgress(0);
     FlushDisplay(); // no glimpse of the last run's bar
-    ::ShowWindow(txtStatus, SW_SHOW);
+    ShowLayout(WindowLayout::Busy);
 }
 
 void frmTolvaneDrop::ShowIdle() {
     FlushDisplay();
     taskbar_.RunEnded();
-    const HWND focus = ::GetFocus();
-    ::ShowWindow(fraDrop, SW_SHOW);
-    ::ShowWindow(cmdStop, SW_HIDE);
-    ::ShowWindow(picProgress, SW_HIDE);
-    ::ShowWindow(txtStatus, SW_HIDE);
-    // A hidden control cannot keep the keyboard.
-    if (focus == cmdStop || focus == txtStatus) {
-        ::SetFocus(chkOpt_2Pass);
-    }
+    ShowLayout(WindowLayout::Idle);
 }
 
 void frmTolvaneDrop::SetStatusText(const std::wstring& text) {

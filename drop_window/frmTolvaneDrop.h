@@ -8,20 +8,23 @@
 #include "drop_window/TaskbarButton.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
+#include "drop_window/core/Layout.h"
 #include "drop_window/core/RunLifecycle.h"
 #include "drop_window/core/TaskbarProgress.h"
 #include "progress_bar/ProgressBar.h"
+#include "win32/BaseWindow.h"
 #include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 extern const wchar_t kMainWindowClass[];
 
-class frmTolvaneDrop : public RunWindow, public MessageFilter {
+class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, public MessageFilter {
   public:
     // The encoder is reached through `encoder` for every run of the window.
     explicit frmTolvaneDrop(EncoderPort& encoder);
@@ -33,7 +36,6 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     bool Create(HINSTANCE instance, int showCommand);
     // Registers the drop target; OLE must be initialised on this thread.
     void AcceptDrops();
-    HWND Handle() const { return hwnd_; }
 
     // Key preview and dialog navigation for the one message pump.
     bool PreTranslate(MSG& message) override;
@@ -49,11 +51,17 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     bool WaitForNextPoll() override;
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class BaseWindow<frmTolvaneDrop>;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Shows what an exception that reached the window's boundary stopped;
+    // called only inside a catch block.
+    void OnException() noexcept;
 
     void CreateControls(HINSTANCE instance);
+    // The controls in the order of Control, which is also the tab order.
+    std::array<HWND, static_cast<std::size_t>(Control::Count)> Controls() const;
     void ApplyLayout(int dpi);
+    void ShowLayout(WindowLayout layout);
     bool DropAcceptedAt(POINT screenPoint) const;
     void OnFilesDropped(const std::vector<std::wstring>& files);
     void OnKeyPress(wchar_t character);
@@ -62,14 +70,10 @@ class frmTolvaneDrop : public RunWindow, public MessageFilter {
     // A modal box of the tool; the lifecycle counts it while it is open.
     int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
     void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
-    // Shows what an exception that reached the window's boundary stopped;
-    // call it only inside a catch block.
-    void ReportException() noexcept;
     // Shows the last status text and bar that the run set; a burst of
     // messages in one poll costs one repaint.
     void FlushDisplay();
 
-    HWND hwnd_ = nullptr;
     HWND chkOpt_2Pass = nullptr;
     HWND chkOpt_Overwrite = nullptr;
     HWND fraDrop = nullptr;

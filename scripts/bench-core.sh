@@ -8,10 +8,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOLVANE_SANITIZE=OFF -DTOLVANE_WERROR=OFF >/dev/null
-cmake --build "$build" --target core_bench -j "$(nproc)" >/dev/null
+# The "bench" preset of CMakePresets.json. cmake reads the presets from the
+# current folder; the benchmark still runs in the caller's (for a relative
+# --benchmark_out, say).
+(
+  cd "$root"
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j "$(nproc)" >/dev/null
+)
 
 # Medians of a few repetitions: the machine may be shared and noisy.
 csv="$build/core_bench.csv"

@@ -12,10 +12,9 @@ before=""
 if [ "${1:-}" = "--before" ]; then before=$(realpath "$2"); fi
 
 bash scripts/install-deps.sh
-build=build/bench-win32
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build $build --target TolvaneDrop tolvane_stand_in window_bench minimal_window >/dev/null
+build=build/bench-win32 # the "bench-win32" preset of CMakePresets.json
+cmake --preset bench-win32 >/dev/null
+cmake --build --preset bench-win32 >/dev/null
 
 if [ -z "${DISPLAY:-}" ] || [ "${BENCH_UNDER_XVFB:-}" != 1 ]; then
   exec env BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"

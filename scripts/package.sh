@@ -4,9 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTOLVANE_TESTS=OFF >/dev/null
-cmake --build build/release --target TolvaneDrop
+# The "package" preset of CMakePresets.json: build/release, without tests.
+cmake --preset package >/dev/null
+cmake --build --preset package
 mkdir -p dist
 (cd build/release && cpack -G ZIP -B "$root/dist" >/dev/null)
 rm -rf dist/_CPack_Packages

@@ -12,18 +12,16 @@ werror=OFF
 if [ "${CI:-}" = true ]; then werror=ON; fi
 jobs=$(nproc)
 
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTOLVANE_SANITIZE=ON -DTOLVANE_WERROR=$werror >/dev/null
-cmake --build build/native -j "$jobs"
+# The builds are the presets of CMakePresets.json: build/native, build/win32.
+cmake --preset native -DTOLVANE_WERROR=$werror >/dev/null
+cmake --build --preset native -j "$jobs"
 
-cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DTOLVANE_WERROR=$werror >/dev/null
-cmake --build build/win32 -j "$jobs"
+cmake --preset win32-release -DTOLVANE_WERROR=$werror >/dev/null
+cmake --build --preset win32-release -j "$jobs"
 
 status=0
 echo "== native core (ASan, UBSan, fuzzing) =="
-ctest --test-dir build/native --output-on-failure -j "$jobs" || status=1
+ctest --preset native -j "$jobs" || status=1
 
 echo "== Windows program under Wine =="
 xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/wine-ctest.sh build/win32 || status=1

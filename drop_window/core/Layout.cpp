@@ -22,4 +22,16 @@ PixelRect ControlRect(Control control, int32_t dpi) {
     return ToPixels(kControlTwips[static_cast<int>(control)], dpi);
 }
 
+bool ShownIn(Control control, WindowLayout layout) {
+    switch (control) {
+    case Control::Opt2Pass:
+    case Control::OptOverwrite:
+        return true;
+    case Control::Drop:
+        return layout == WindowLayout::Idle;
+    default:
+        return layout == WindowLayout::Busy;
+    }
+}
+
 int32_t FontHeightPixels(int32_t dpi) { return RoundedDivide(static_cast<int64_t>(825) * dpi, 7200); }

@@ -31,5 +31,10 @@ int32_t TwipsToPixels(int32_t twips, int32_t dpi);
 PixelRect ToPixels(const TwipRect& twips, int32_t dpi);
 PixelRect ControlRect(Control control, int32_t dpi);
 
+// The two layouts: idle shows the options and the drop frame; busy shows the
+// options, Stop, the status box and the bar in the frame's place.
+enum class WindowLayout { Idle, Busy };
+bool ShownIn(Control control, WindowLayout layout);
+
 // The window font, Tahoma 8.25 pt, as a character height in pixels.
 int32_t FontHeightPixels(int32_t dpi);
