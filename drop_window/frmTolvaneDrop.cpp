@@ -7,7 +7,6 @@
 #include "win32/SystemQueries.h"
 #include "win32/WindowHelpers.h"
 
-#include <exception>
 #include <new>
 #include <utility>
 
@@ -23,7 +22,7 @@ constexpr double kPollIntervalSeconds = 0.120; // two polls are never closer tha
 
 constexpr wchar_t kOutOfMemoryAtBoundary[] =
     L"TolvaneDrop ran out of memory and could not finish what it was doing.";
-constexpr wchar_t kFailedAtBoundary[] = L"TolvaneDrop could not finish what it was doing";
+constexpr wchar_t kFailedAtBoundary[] = L"TolvaneDrop could not finish what it was doing.";
 
 } // namespace
 
@@ -41,15 +40,8 @@ frmTolvaneDrop::~frmTolvaneDrop() {
 
 bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     RegisterProgressBarClass(instance);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &BaseWindow::WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kMainWindowClass;
-    ::RegisterClassExW(&windowClass);
+    RegisterWindowClass(instance, kMainWindowClass, &BaseWindow::WindowProc,
+                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     const VersionNumbers version = ResourceVersion();
     const std::wstring caption =
@@ -113,12 +105,12 @@ void frmTolvaneDrop::ApplyLayout(int dpi) {
         ::SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     }
     font_ = std::move(font);
-    bar_.SetUp(picProgress); // redraws the last fraction at the new size
+    display_.SetUp(txtStatus, picProgress);
 }
 
 LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TaskbarButtonCreatedMessage()) {
-        taskbar_.Attach(taskbarButton_.Connect(hwnd_) ? &taskbarButton_ : nullptr);
+        display_.ConnectTaskbar(hwnd_);
         return 0;
     }
     switch (message) {
@@ -144,13 +136,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_ACTIVATE:
-        // Keep the focused control across deactivation, as dialogs do.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            focusBeforeDeactivation_ = ::GetFocus();
-        } else if (focusBeforeDeactivation_ != nullptr &&
-                   ::IsWindowVisible(focusBeforeDeactivation_) &&
-                   ::IsChild(hwnd_, focusBeforeDeactivation_)) {
-            ::SetFocus(focusBeforeDeactivation_);
+        if (focusKeeper_.OnActivate(hwnd_, wParam)) {
             return 0;
         }
         break;
@@ -263,7 +249,7 @@ void frmTolvaneDrop::OnKeyPress(wchar_t character) {
 }
 
 int frmTolvaneDrop::OpenBox(const wchar_t* text, const wchar_t* title, UINT flags) {
-    FlushDisplay();
+    display_.Flush(); // the box shows the run as it was at its line
     lifecycle_.BoxOpened();
     return ::MessageBoxW(hwnd_, text, title, flags);
 }
@@ -274,34 +260,19 @@ void frmTolvaneDrop::NoticeBox(const wchar_t* text, const wchar_t* title, UINT f
 }
 
 void frmTolvaneDrop::OnException() noexcept {
-    // Built in place: the exception may be that memory has run out.
-    wchar_t text[512];
-    const wchar_t* shown = kFailedAtBoundary;
+    bool outOfMemory = false;
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        shown = kOutOfMemoryAtBoundary;
-    } catch (const std::exception& error) {
-        const int length = ::_snwprintf(text, 511, L"%ls: %hs.", kFailedAtBoundary, error.what());
-        text[length >= 0 ? length : 511] = L'\0';
-        shown = text;
+        outOfMemory = true;
     } catch (...) {
     }
     try {
-        NoticeBox(shown, L"Error", MB_OK | MB_ICONERROR);
+        // The texts are constants: memory may have run out.
+        NoticeBox(outOfMemory ? kOutOfMemoryAtBoundary : kFailedAtBoundary, L"Error",
+                  MB_OK | MB_ICONERROR);
     } catch (...) {
         // What the box led to failed as well; the window carries on.
-    }
-}
-
-void frmTolvaneDrop::FlushDisplay() {
-    if (statusChanged_) {
-        statusChanged_ = false;
-        ::SetWindowTextW(txtStatus, statusText_.c_str());
-    }
-    if (barChanged_) {
-        barChanged_ = false;
-        bar_.SetProgress(barFraction_);
     }
 }
 
@@ -318,29 +289,21 @@ void frmTolvaneDrop::ShowLayout(WindowLayout layout) {
 }
 
 void frmTolvaneDrop::ShowBusyLayout() {
-    taskbar_.RunStarted();
-    SetProgress(0);
-    FlushDisplay(); // no glimpse of the last run's bar
+    display_.RunStarted();
     ShowLayout(WindowLayout::Busy);
 }
 
 void frmTolvaneDrop::ShowIdle() {
-    FlushDisplay();
-    taskbar_.RunEnded();
+    display_.RunEnded();
     ShowLayout(WindowLayout::Idle);
 }
 
 void frmTolvaneDrop::SetStatusText(const std::wstring& text) {
-    if (text != statusText_) {
-        statusText_ = text;
-        statusChanged_ = true;
-    }
+    display_.SetStatusText(text);
 }
 
 void frmTolvaneDrop::SetProgress(double fraction) {
-    barFraction_ = fraction;
-    barChanged_ = true;
-    taskbar_.Progress(fraction);
+    display_.SetProgress(fraction);
 }
 
 void frmTolvaneDrop::ShowErrorBox(const wchar_t* text) {
@@ -348,10 +311,10 @@ void frmTolvaneDrop::ShowErrorBox(const wchar_t* text) {
 }
 
 void frmTolvaneDrop::ShowFailureBox(const wchar_t* text) {
-    taskbar_.RunFailed();
+    display_.RunFailed();
     FlashIfInBackground(hwnd_);
     NoticeBox(text, L"Error", MB_OK | MB_ICONERROR);
-    taskbar_.RunEnded();
+    display_.RunEnded();
 }
 
 void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
@@ -360,7 +323,7 @@ void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
 }
 
 bool frmTolvaneDrop::WaitForNextPoll() {
-    FlushDisplay();
+    display_.Flush();
     const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
     return PumpUntil(*this, kPollIntervalSeconds, windowGoes) && !windowGoes();
 }

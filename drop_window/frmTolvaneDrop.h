@@ -5,16 +5,15 @@
 // event to the run's lifecycle, carries out what comes back, and draws.
 
 #include "drop_window/DropTarget.h"
-#include "drop_window/TaskbarButton.h"
+#include "drop_window/RunDisplay.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
 #include "drop_window/core/Layout.h"
 #include "drop_window/core/RunLifecycle.h"
-#include "drop_window/core/TaskbarProgress.h"
-#include "progress_bar/ProgressBar.h"
 #include "win32/BaseWindow.h"
 #include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
+#include "win32/WindowHelpers.h"
 
 #include <windows.h>
 
@@ -70,9 +69,6 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     // A modal box of the tool; the lifecycle counts it while it is open.
     int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
     void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
-    // Shows the last status text and bar that the run set; a burst of
-    // messages in one poll costs one repaint.
-    void FlushDisplay();
 
     HWND chkOpt_2Pass = nullptr;
     HWND chkOpt_Overwrite = nullptr;
@@ -80,16 +76,10 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     HWND cmdStop = nullptr;
     HWND txtStatus = nullptr;
     HWND picProgress = nullptr;
-    HWND focusBeforeDeactivation_ = nullptr;
+    FocusKeeper focusKeeper_;
 
     ScopedFont font_;
-    ProgressBar bar_;
-    std::wstring statusText_;
-    bool statusChanged_ = false;
-    double barFraction_ = 0;
-    bool barChanged_ = false;
-    TaskbarProgress taskbar_;
-    Win32TaskbarButton taskbarButton_;
+    RunDisplay display_;
 
     std::wstring ExePath;
     std::wstring SourceFile;

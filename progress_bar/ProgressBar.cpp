@@ -1,5 +1,7 @@
 #include "progress_bar/ProgressBar.h"
 
+#include "win32/WindowHelpers.h"
+
 const wchar_t kProgressBarClass[] = L"TolvaneDropProgressBar";
 
 const ColorValue kBarFadeStart = MakeColor(0, 0, 0);
@@ -14,18 +16,9 @@ constexpr int kBarSlot = 0;
 } // namespace
 
 bool RegisterProgressBarClass(HINSTANCE instance) {
-    WNDCLASSEXW windowClass{};
-    if (::GetClassInfoExW(instance, kProgressBarClass, &windowClass)) {
-        return true;
-    }
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = &ProgressBar::WindowProc;
-    windowClass.cbWndExtra = sizeof(LONG_PTR);
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kProgressBarClass;
     // No background brush: every pixel comes from the persistent image.
-    return ::RegisterClassExW(&windowClass) != 0;
+    return RegisterWindowClass(instance, kProgressBarClass, &ProgressBar::WindowProc, nullptr,
+                               sizeof(LONG_PTR));
 }
 
 LRESULT CALLBACK ProgressBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

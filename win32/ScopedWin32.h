@@ -80,6 +80,31 @@ struct LibraryTraits {
 };
 using ScopedLibrary = ScopedOwner<LibraryTraits>;
 
+// File searches of FindFirstFile, ended with FindClose. Its INVALID_HANDLE_VALUE
+// counts as no search.
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static bool IsSet(HANDLE search) { return search != nullptr && search != INVALID_HANDLE_VALUE; }
+    static void Release(HANDLE search) { ::FindClose(search); }
+};
+using ScopedFindHandle = ScopedOwner<FindHandleTraits>;
+
+// Open registry keys, closed with RegCloseKey.
+struct RegistryKeyTraits {
+    using Value = HKEY;
+    static bool IsSet(HKEY key) { return key != nullptr; }
+    static void Release(HKEY key) { ::RegCloseKey(key); }
+};
+using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
+
+// Windows made by their owner, destroyed with DestroyWindow.
+struct WindowTraits {
+    using Value = HWND;
+    static bool IsSet(HWND window) { return window != nullptr; }
+    static void Release(HWND window) { ::DestroyWindow(window); }
+};
+using ScopedWindow = ScopedOwner<WindowTraits>;
+
 // A window's (or, for nullptr, the screen's) device context, released with ReleaseDC.
 class ScopedGetDC {
   public:

@@ -1,5 +1,34 @@
 #include "win32/WindowHelpers.h"
 
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background, int extraBytes) {
+    WNDCLASSEXW windowClass{};
+    if (::GetClassInfoExW(instance, name, &windowClass)) {
+        return true;
+    }
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.cbWndExtra = extraBytes;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    return ::RegisterClassExW(&windowClass) != 0;
+}
+
+bool FocusKeeper::OnActivate(HWND window, WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        focus_ = ::GetFocus();
+        return false;
+    }
+    if (focus_ != nullptr && ::IsWindowVisible(focus_) && ::IsChild(window, focus_)) {
+        ::SetFocus(focus_);
+        return true;
+    }
+    return false;
+}
+
 void CentreOnWorkArea(HWND window) {
     RECT place{};
     ::GetWindowRect(window, &place);

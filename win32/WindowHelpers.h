@@ -3,6 +3,22 @@
 
 #include <windows.h>
 
+// Registers a window class of the program once; true when it is registered
+// (also when it already was). No background brush means the class paints
+// every pixel itself.
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background = nullptr, int extraBytes = 0);
+
+// Keeps the focused control of a window across its deactivation, as dialogs do.
+class FocusKeeper {
+  public:
+    // For WM_ACTIVATE; true when it gave the focus back and the message is handled.
+    bool OnActivate(HWND window, WPARAM wParam);
+
+  private:
+    HWND focus_ = nullptr;
+};
+
 // Centres the window on the work area of the screen it is on.
 void CentreOnWorkArea(HWND window);
 

@@ -1,0 +1,40 @@
+#pragma once
+// What a busy run shows: the status box's text, the bar and the taskbar
+// button. The run sets them as often as lines come; they are drawn once per
+// poll (and before any box), with the last values set.
+
+#include "drop_window/TaskbarButton.h"
+#include "drop_window/core/TaskbarProgress.h"
+#include "progress_bar/ProgressBar.h"
+
+#include <windows.h>
+
+#include <string>
+
+class RunDisplay {
+  public:
+    // (Re)measures the bar, at the start and after a change of DPI.
+    void SetUp(HWND statusBox, HWND picture);
+    // The shell made the window's taskbar button (anew, after a restart of the taskbar).
+    void ConnectTaskbar(HWND window);
+
+    void RunStarted(); // the bar at 0, drawn at once: no glimpse of the last run's
+    void RunFailed();  // the taskbar's error state while the failure box is open
+    void RunEnded();
+
+    void SetStatusText(const std::wstring& text);
+    // The fraction arrives unclamped; the bar and the taskbar clamp it.
+    void SetProgress(double fraction);
+    // Draws what changed since the last time.
+    void Flush();
+
+  private:
+    HWND statusBox_ = nullptr;
+    ProgressBar bar_;
+    std::wstring statusText_;
+    bool statusChanged_ = false;
+    double barFraction_ = 0;
+    bool barChanged_ = false;
+    TaskbarProgress taskbar_;
+    Win32TaskbarButton taskbarButton_;
+};
