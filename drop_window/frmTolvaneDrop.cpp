@@ -212,7 +212,12 @@ bool frmTolvaneDrop::PreTranslate(MSG& message) {
         return false;
     }
     if (message.message == WM_CHAR) {
-        OnKeyPress(static_cast<wchar_t>(message.wParam));
+        // The pump calls this outside the window procedure and its boundary.
+        try {
+            OnKeyPress(static_cast<wchar_t>(message.wParam));
+        } catch (...) {
+            OnException();
+        }
     }
     return ::IsDialogMessageW(hwnd_, &message) != FALSE;
 }

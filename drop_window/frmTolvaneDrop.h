@@ -52,8 +52,9 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
   private:
     friend class BaseWindow<frmTolvaneDrop>;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Shows what an exception that reached the window's boundary stopped;
-    // called only inside a catch block.
+    // Shows what an exception that reached the window's boundary (its window
+    // procedure, the drop target, the key preview) stopped; called only
+    // inside a catch block.
     void OnException() noexcept;
 
     void CreateControls(HINSTANCE instance);

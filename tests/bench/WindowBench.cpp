@@ -10,7 +10,10 @@
 // scripts/bench-window.sh builds everything in Release and prints the ratios.
 
 #include "DragFiles.h"
+#include "ToolFolder.h"
 #include "WindowSearch.h"
+
+#include "win32/ScopedWin32.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -35,7 +38,9 @@ double Seconds() {
 }
 
 struct Started {
-    PROCESS_INFORMATION Process{};
+    AutoCloseHandle Process;
+    AutoCloseHandle Thread;
+    DWORD ProcessId = 0;
     HWND Window = nullptr;
     double StartSeconds = 0; // from CreateProcess to the window shown
 };
@@ -44,13 +49,17 @@ bool Start(const std::wstring& exe, Started& started) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + exe + L"\"";
+    PROCESS_INFORMATION info{};
     const double begin = Seconds();
     if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started.Process)) {
+                          &info)) {
         return false;
     }
+    started.Process.reset(info.hProcess);
+    started.Thread.reset(info.hThread);
+    started.ProcessId = info.dwProcessId;
     for (int i = 0; i < 200000 && started.Window == nullptr; ++i) {
-        started.Window = FindVisibleWindow(started.Process.dwProcessId);
+        started.Window = FindVisibleWindow(started.ProcessId);
         if (started.Window == nullptr) {
             ::Sleep(0);
         }
@@ -63,11 +72,11 @@ void Stop(Started& started) {
     if (started.Window != nullptr) {
         ::PostMessageW(started.Window, WM_CLOSE, 0, 0);
     }
-    if (::WaitForSingleObject(started.Process.hProcess, 10000) != WAIT_OBJECT_0) {
-        ::TerminateProcess(started.Process.hProcess, 1);
+    if (::WaitForSingleObject(started.Process.get(), 10000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(started.Process.get(), 1);
     }
-    ::CloseHandle(started.Process.hThread);
-    ::CloseHandle(started.Process.hProcess);
+    started.Thread.reset();
+    started.Process.reset();
 }
 
 double Median(std::vector<double> values) {
@@ -98,13 +107,13 @@ int Memory(const std::wstring& exe) {
     ::Sleep(2000);
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    ::GetProcessMemoryInfo(started.Process.hProcess, &counters, sizeof counters);
+    ::GetProcessMemoryInfo(started.Process.get(), &counters, sizeof counters);
     // Private bytes as committed private pages: Wine does not fill in
     // PrivateUsage, but it answers VirtualQueryEx.
     SIZE_T privateBytes = 0;
     MEMORY_BASIC_INFORMATION region{};
     for (const char* address = nullptr;
-         ::VirtualQueryEx(started.Process.hProcess, address, &region, sizeof region) == sizeof region;
+         ::VirtualQueryEx(started.Process.get(), address, &region, sizeof region) == sizeof region;
          address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
         if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
             privateBytes += region.RegionSize;
@@ -114,24 +123,6 @@ int Memory(const std::wstring& exe) {
     std::printf("private_kib %lu\nworking_set_kib %lu\n", static_cast<unsigned long>(privateBytes / 1024),
                 static_cast<unsigned long>(counters.WorkingSetSize / 1024));
     return 0;
-}
-
-// A fresh folder with the tool, the stand-in as tolvane.exe and a script.
-std::wstring Prepare(const std::wstring& tool, const std::wstring& standIn, const std::string& script,
-                     std::wstring& toolCopy, std::wstring& source) {
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Z:\\tmp\\tolvane-bench-%lu", ::GetCurrentProcessId());
-    const std::wstring folder = name;
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    toolCopy = folder + L"\\TolvaneDrop.exe";
-    ::CopyFileW(tool.c_str(), toolCopy.c_str(), FALSE);
-    ::CopyFileW(standIn.c_str(), (folder + L"\\tolvane.exe").c_str(), FALSE);
-    source = folder + L"\\bench clip.avs";
-    HANDLE file = ::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, script.data(), static_cast<DWORD>(script.size()), &written, nullptr);
-    ::CloseHandle(file);
-    return folder;
 }
 
 HWND DropFrame(HWND window) {
@@ -149,19 +140,24 @@ ULONGLONG CpuHundredNs(HANDLE process) {
 // until the run has ended; prints the answers' times and the tool's CPU time.
 int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
            bool ask) {
-    std::wstring toolCopy, source;
-    const std::wstring folder = Prepare(tool, standIn, script, toolCopy, source);
+    // A fresh folder with the tool, the stand-in as tolvane.exe and the script.
+    const ToolFolder folder(L"tolvane-bench");
+    if (!folder.CopyIn(tool, L"TolvaneDrop.exe") || !folder.CopyIn(standIn, L"tolvane.exe")) {
+        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", tool.c_str(), standIn.c_str());
+        return 1;
+    }
+    const std::wstring source = folder.WriteScript(L"bench clip.avs", script);
     Started started;
-    if (!Start(toolCopy, started)) {
+    if (!Start(folder.PathOf(L"TolvaneDrop.exe"), started)) {
         return 1;
     }
     ::Sleep(500);
     RECT frame{};
     ::GetWindowRect(DropFrame(started.Window), &frame);
-    const ULONGLONG cpuBefore = CpuHundredNs(started.Process.hProcess);
+    const ULONGLONG cpuBefore = CpuHundredNs(started.Process.get());
     const double begin = Seconds();
     const DragResult drag = DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
-                                        {source}, folder);
+                                        {source}, folder.Path());
     if (drag.Outcome != DragOutcome::Accepted) {
         std::fprintf(stderr, "drop failed: %s\n", drag.Describe().c_str());
         Stop(started);
@@ -180,7 +176,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
                 longestAt = asked - begin;
             }
         }
-        if (HWND box = FindVisibleWindow(started.Process.dwProcessId, L"#32770")) {
+        if (HWND box = FindVisibleWindow(started.ProcessId, L"#32770")) {
             end = Seconds();
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
@@ -188,7 +184,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         ::Sleep(ask ? 1 : 20);
     }
     const double wall = end - begin;
-    const double cpu = static_cast<double>(CpuHundredNs(started.Process.hProcess) - cpuBefore) / 1e7;
+    const double cpu = static_cast<double>(CpuHundredNs(started.Process.get()) - cpuBefore) / 1e7;
     Stop(started);
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
@@ -200,7 +196,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
 }
 
 std::string SteadyScript() {
-    std::string script = "#!stand-in\nwrite VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
+    std::string script = "write VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
     for (int frame = 1; frame <= 200; ++frame) {
         script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) + " 10 " +
                   std::to_string((200 - frame) * 100) + "\nsleep 100\n";
@@ -209,7 +205,7 @@ std::string SteadyScript() {
 }
 
 std::string BurstScript() {
-    return "#!stand-in\nwrite VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite PASS_START\n"
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite PASS_START\n"
            "burst 100000 PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\n";
 }
 

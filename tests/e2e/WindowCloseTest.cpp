@@ -4,6 +4,7 @@
 
 #include "DesktopDriver.h"
 #include "EncodeRuns.h"
+#include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -82,9 +83,7 @@ TEST(WindowCloseTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTheP
         EXPECT_FALSE(tool.HasExited());
         EXPECT_TRUE(encoder.IsRunning());
         EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
-        ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
-        EXPECT_TRUE(encoder.WaitForCleanExit());
-        EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+        ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     }
 
     ASSERT_TRUE(StartRunUntilClose(tool));
@@ -168,8 +167,8 @@ TEST(WindowCloseTest, YesWhileTheEncoderHangsAsksAgainUntilItAnswers) {
 TEST(WindowCloseTest, ASecondCloseWhileWaitingOffersToLeaveTheEncoderRunning) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    // An encoder that never announces a window: no close request can reach it.
-    ASSERT_TRUE(StartRun(tool, "write VERSION 1 0 :1\nsleep 600000\n", L"Tolvane v1"));
+    // The encoder never announces a window: no close request can reach it.
+    ASSERT_TRUE(StartRunWithoutWindow(tool));
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
     ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));

@@ -4,6 +4,7 @@
 #include "DesktopDriver.h"
 #include "DragFiles.h"
 #include "EncodeRuns.h"
+#include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -59,16 +60,14 @@ TEST(WindowControlTest, StopAsksTheEncoderToCloseAndTheWindowReturnsToIdleWithou
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
 
-    ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
-    EXPECT_TRUE(encoder.WaitForCleanExit());
-    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     EXPECT_TRUE(NoBoxShows(tool));
 }
 
 TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    ASSERT_TRUE(StartRun(tool, "write VERSION 1 0 :1\nsleep 600000\n", L"Tolvane v1"));
+    ASSERT_TRUE(StartRunWithoutWindow(tool));
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
 
@@ -114,9 +113,7 @@ TEST(WindowControlTest, TheHiddenWordShowsTheDedicationWhetherIdleOrBusy) {
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
-    ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
-    EXPECT_TRUE(encoder.WaitForCleanExit());
-    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }
 
 } // namespace

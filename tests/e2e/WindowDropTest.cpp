@@ -3,6 +3,8 @@
 
 #include "DesktopDriver.h"
 #include "DragFiles.h"
+#include "EncodeRuns.h"
+#include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -58,17 +60,14 @@ TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
 
         // An encoder that ends without ENC_END: the run ends quietly.
         const std::wstring source = tool.WriteScript(L"clip one.avs", "exit 0\n");
-        const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-        ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+        ASSERT_TRUE(DropFiles(tool, {source}));
 
         std::string commandLine;
         ASSERT_TRUE(tool.WaitForRecord(commandLine));
         EXPECT_EQ(commandLine, ExpectedCommandLine(source, c.Options));
         EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
         EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }));
-        ASSERT_TRUE(tool.Responds());
-        EXPECT_FALSE(FindMessageBox(tool.ProcessId()))
-            << Narrow(FindMessageBox(tool.ProcessId()).Text);
+        ASSERT_TRUE(NoBoxShows(tool));
     }
 }
 
@@ -109,8 +108,7 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
     }
 
     // The same window still starts a run for one file.
-    const DragResult drag = DragFilesTo(tool.DropPoint(), {second}, tool.Folder());
-    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+    ASSERT_TRUE(DropFiles(tool, {second}));
     std::string commandLine;
     ASSERT_TRUE(tool.WaitForRecord(commandLine));
     EXPECT_EQ(commandLine, ExpectedCommandLine(second, "-x l"));
@@ -129,21 +127,19 @@ TEST(WindowDropTest, ADropWhileAMessageBoxIsOpenIsRefused) {
 
     struct Case {
         const char* Box;
-        bool (*Open)(const ToolSession&, const std::wstring&);
+        ::testing::AssertionResult (*Open)(const ToolSession&, const std::wstring&);
     };
     const Case cases[] = {
         {"the dedication box",
          [](const ToolSession& t, const std::wstring&) {
              if (!BringToFront(t.Window())) {
-                 return false;
+                 return ::testing::AssertionFailure() << "the window does not come to the front";
              }
              TypeText(L"knob");
-             return true;
+             return ::testing::AssertionSuccess();
          }},
         {"the Done box",
-         [](const ToolSession& t, const std::wstring& file) {
-             return DragFilesTo(t.DropPoint(), {file}, t.Folder()).Outcome == DragOutcome::Accepted;
-         }},
+         [](const ToolSession& t, const std::wstring& file) { return DropFiles(t, {file}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Box);
@@ -164,8 +160,7 @@ TEST(WindowDropTest, ADropWhileAMessageBoxIsOpenIsRefused) {
         ASSERT_TRUE(PressBoxButton(box, IDOK));
         ::Sleep(kSettleMs);
         EXPECT_FALSE(tool.RecordedCommandLine().has_value());
-        ASSERT_TRUE(tool.Responds());
-        EXPECT_FALSE(FindMessageBox(tool.ProcessId()));
+        ASSERT_TRUE(NoBoxShows(tool));
     }
 }
 
@@ -174,8 +169,7 @@ TEST(WindowDropTest, AMissingEncoderShowsTheErrorBoxAndTheWindowKeepsWorking) {
     ASSERT_EQ(tool.StartFailure(), "");
     const std::wstring source =
         tool.WriteScript(L"clip.avs", "write VERSION 1 0 :1\nwrite ENC_END\n");
-    DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+    ASSERT_TRUE(DropFiles(tool, {source}));
 
     const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
     ASSERT_TRUE(box);
@@ -183,13 +177,11 @@ TEST(WindowDropTest, AMissingEncoderShowsTheErrorBoxAndTheWindowKeepsWorking) {
     EXPECT_EQ(box.Text, kNoEncoderText);
     ASSERT_TRUE(PressBoxButton(box, IDOK));
     EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
-    ASSERT_TRUE(tool.Responds());
-    EXPECT_FALSE(FindMessageBox(tool.ProcessId())) << Narrow(FindMessageBox(tool.ProcessId()).Text);
+    ASSERT_TRUE(NoBoxShows(tool));
 
     // Once the encoder is in place, the next drop runs it to the end.
     ASSERT_TRUE(tool.InstallEncoder());
-    drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-    ASSERT_EQ(drag.Outcome, DragOutcome::Accepted) << drag.Describe();
+    ASSERT_TRUE(DropFiles(tool, {source}));
     const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
     ASSERT_TRUE(done);
     EXPECT_EQ(done.Title, L"Done");

@@ -3,8 +3,9 @@
 // handles and GDI objects are counted from outside instead (RemoteProbe.h).
 
 #include "DesktopDriver.h"
-#include "DragFiles.h"
+#include "EncodeRuns.h"
 #include "RemoteProbe.h"
+#include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -18,30 +19,38 @@ namespace {
 
 constexpr int kRuns = 20;
 
-TEST(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    const RemoteProbe probe(tool.Process());
-    ASSERT_EQ(probe.Unusable(), "");
-    ASSERT_TRUE(tool.Responds());
+// The tool, and the probe that counts its handles and GDI objects from outside.
+class WindowLeakTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(tool_.StartFailure(), "");
+        ASSERT_EQ(probe_.Unusable(), "");
+    }
 
-    const int handles = probe.HandleCount();
-    const int gdi = probe.GdiObjectCount();
-    const uintptr_t leakedHandle = probe.LeakHandle();
-    const uint32_t leakedBrush = probe.LeakBrush();
+    const ToolSession tool_;
+    const RemoteProbe probe_{tool_.Process()};
+};
+
+TEST_F(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself) {
+    ASSERT_TRUE(tool_.Responds());
+
+    const int handles = probe_.HandleCount();
+    const int gdi = probe_.GdiObjectCount();
+    const uintptr_t leakedHandle = probe_.LeakHandle();
+    const uint32_t leakedBrush = probe_.LeakBrush();
     ASSERT_NE(leakedHandle, 0u);
     ASSERT_NE(leakedBrush, 0u);
-    EXPECT_EQ(probe.HandleCount(), handles + 1);
-    EXPECT_EQ(probe.GdiObjectCount(), gdi + 1);
+    EXPECT_EQ(probe_.HandleCount(), handles + 1);
+    EXPECT_EQ(probe_.GdiObjectCount(), gdi + 1);
 
-    probe.ReleaseHandle(leakedHandle);
-    probe.ReleaseBrush(leakedBrush);
+    probe_.ReleaseHandle(leakedHandle);
+    probe_.ReleaseBrush(leakedBrush);
     // Wine's own helpers (the threads behind a drop's data object, say) may
     // hold a handle for a moment after a run; a leaked one never goes away.
-    WaitUntil([&] { return probe.HandleCount() == handles && probe.GdiObjectCount() == gdi; },
+    WaitUntil([&] { return probe_.HandleCount() == handles && probe_.GdiObjectCount() == gdi; },
               10000);
-    EXPECT_EQ(probe.HandleCount(), handles);
-    EXPECT_EQ(probe.GdiObjectCount(), gdi);
+    EXPECT_EQ(probe_.HandleCount(), handles);
+    EXPECT_EQ(probe_.GdiObjectCount(), gdi);
 }
 
 // The ways a run ends, taken in turn.
@@ -60,9 +69,9 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
     const std::wstring source = tool.WriteScript(L"run " + std::to_wstring(run) + L".avs",
                                                  scripts[static_cast<int>(ending)]);
     tool.ForgetRecord();
-    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
-    if (drag.Outcome != DragOutcome::Accepted) {
-        return ::testing::AssertionFailure() << "drag " << drag.Describe();
+    const ::testing::AssertionResult dropped = DropFiles(tool, {source});
+    if (!dropped) {
+        return dropped;
     }
     // The run starts from a timer after the drop; until its encoder has
     // started, the idle window says nothing about this run.
@@ -87,13 +96,13 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
             return ::testing::AssertionFailure() << "cannot press Stop";
         }
     }
-    if (!tool.WaitForIdle() || !tool.Responds()) {
+    if (!tool.WaitForIdle()) {
         return ::testing::AssertionFailure()
                << "the window does not return to idle: " << tool.VisibleControls();
     }
-    if (const MessageBoxInfo box = FindMessageBox(tool.ProcessId())) {
-        return ::testing::AssertionFailure()
-               << "a box shows: " << Narrow(box.Title) << ": " << Narrow(box.Text);
+    const ::testing::AssertionResult noBox = NoBoxShows(tool);
+    if (!noBox) {
+        return noBox;
     }
     if (!WaitUntil([&] { return tool.RunningEncoders().empty(); })) {
         return ::testing::AssertionFailure() << "the encoder does not exit";
@@ -101,12 +110,7 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
     return ::testing::AssertionSuccess();
 }
 
-TEST(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    const RemoteProbe probe(tool.Process());
-    ASSERT_EQ(probe.Unusable(), "");
-
+TEST_F(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
     // The first run of each kind may set up what the process then keeps (a
     // box's icon, a loaded library), and Wine sets up some things once, late
     // and at its own moment. A leak grows in every round of the four kinds;
@@ -117,10 +121,10 @@ TEST(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
     std::vector<int> gdi;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
-        ASSERT_TRUE(RunOnce(tool, run + 1, static_cast<Ending>(run % kinds)));
+        ASSERT_TRUE(RunOnce(tool_, run + 1, static_cast<Ending>(run % kinds)));
         if ((run + 1) % kinds == 0 && run + 1 > kinds) {
-            handles.push_back(probe.HandleCount());
-            gdi.push_back(probe.GdiObjectCount());
+            handles.push_back(probe_.HandleCount());
+            gdi.push_back(probe_.GdiObjectCount());
         }
     }
     ASSERT_GE(handles.size(), 3u);

@@ -5,6 +5,7 @@
 #include "DesktopDriver.h"
 #include "DragFiles.h"
 #include "EncodeRuns.h"
+#include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
 
@@ -152,8 +153,7 @@ TEST(WindowRunTest, ATwoPassRunShowsEachStateInTheStatusBoxAndOnTheBar) {
     // The window is back to idle behind the box.
     EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
     ASSERT_TRUE(PressBoxButton(done, IDOK));
-    ASSERT_TRUE(tool.Responds());
-    EXPECT_FALSE(FindMessageBox(tool.ProcessId()));
+    EXPECT_TRUE(NoBoxShows(tool));
 }
 
 // One window, one run after the other: each run starts from fresh counters.
@@ -183,9 +183,7 @@ TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
         EXPECT_NE(box.Text.find(c.BadLine), std::wstring::npos) << Narrow(box.Text);
         ASSERT_TRUE(PressBoxButton(box, IDOK));
         EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
-        ASSERT_TRUE(tool.Responds());
-        EXPECT_FALSE(FindMessageBox(tool.ProcessId()))
-            << Narrow(FindMessageBox(tool.ProcessId()).Text);
+        ASSERT_TRUE(NoBoxShows(tool));
     }
 }
 

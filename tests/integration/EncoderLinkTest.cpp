@@ -7,6 +7,8 @@
 
 #include "win32/ScopedWin32.h"
 
+#include "FileContent.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,22 +35,6 @@ std::wstring OwnFolder() {
 
 std::wstring StandInPath() {
     return OwnFolder() + L"\\tolvane.exe";
-}
-
-std::string ReadWholeFile(const std::wstring& path) {
-    AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string content;
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        file.release();
-        return content;
-    }
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-        content.append(buffer, got);
-    }
-    return content;
 }
 
 // Polls as the encode run does, minus its pauses, and gathers every line
@@ -135,12 +121,7 @@ class EncoderLinkTest : public testing::Test {
     // A stand-in script as the source file; returns its path.
     std::wstring Script(const std::string& body, const std::wstring& name = L"clip.avs") {
         const std::wstring path = PathOf(name);
-        const std::string content = "#!stand-in\r\n" + body;
-        AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
-                    nullptr);
+        EXPECT_TRUE(WriteWholeFile(path, "#!stand-in\r\n" + body));
         return path;
     }
 
@@ -185,7 +166,8 @@ TEST_P(EncoderCommandLine, ReachesTheEncoderExactly) {
         ASSERT_LT(c, 0x80) << "the test expects an ASCII temporary folder";
         folderAnsi += static_cast<char>(c);
     }
-    EXPECT_EQ(ReadWholeFile(record), "x \"" + folderAnsi + "\\" + c.SourceNameAnsi + "\"" + c.Tail);
+    EXPECT_EQ(ReadWholeFile(record).value_or(""),
+              "x \"" + folderAnsi + "\\" + c.SourceNameAnsi + "\"" + c.Tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -546,17 +528,16 @@ class CountingWindow {
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"TolvaneLinkTestWindow";
         ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, windowClass.hInstance, nullptr);
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_.reset(::CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10,
+                                        10, nullptr, nullptr, windowClass.hInstance, nullptr));
+        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~CountingWindow() { ::DestroyWindow(window_); }
     CountingWindow(const CountingWindow&) = delete;
     CountingWindow& operator=(const CountingWindow&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.get(); }
     uint32_t Handle32() const {
-        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_));
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_.get()));
     }
     int Closes = 0;
     int Pings = 0;
@@ -574,7 +555,7 @@ class CountingWindow {
         }
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    HWND window_ = nullptr;
+    ScopedWindow window_;
 };
 
 TEST_F(EncoderLinkTest, CloseRequestEndsTheEncoder) {
@@ -665,12 +646,7 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
 
 TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
     const std::wstring source = PathOf(L"clip.avs");
-    {
-        AutoCloseHandle file(::CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        ::WriteFile(file.get(), "Version()\r\n", 11, &written, nullptr);
-    }
+    ASSERT_TRUE(WriteWholeFile(source, "Version()\r\n"));
     wchar_t separator[8] = {};
     ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
 

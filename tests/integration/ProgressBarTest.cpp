@@ -2,6 +2,7 @@
 #include "LeakProbe.h"
 #include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
+#include "win32/ScopedWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -122,13 +123,13 @@ TEST_F(ProgressBarTest, ImageSurvivesBeingPaintedOverAndCovered) {
     coverClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     coverClass.lpszClassName = L"BarTestCover";
     ::RegisterClassExW(&coverClass);
-    const HWND cover = ::CreateWindowExW(0, L"BarTestCover", L"", WS_CHILD | WS_VISIBLE,
+    ScopedWindow cover(::CreateWindowExW(0, L"BarTestCover", L"", WS_CHILD | WS_VISIBLE,
                                          place.left - 5, place.top - 5, 300, 60, window_->Frame(),
-                                         nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(cover, nullptr);
-    ::SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+                                         nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(cover);
+    ::SetWindowPos(cover.get(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::UpdateWindow(window_->Frame());
-    ::UpdateWindow(cover);
+    ::UpdateWindow(cover.get());
     {
         // Where the bar was, the display shows the black cover.
         POINT middle{100, 7};
@@ -136,7 +137,7 @@ TEST_F(ProgressBarTest, ImageSurvivesBeingPaintedOverAndCovered) {
         ScopedGetDC frame(window_->Frame());
         ASSERT_EQ(::GetPixel(frame.get(), middle.x, middle.y), RGB(0, 0, 0));
     }
-    ::DestroyWindow(cover);
+    cover.reset();
     ::UpdateWindow(window_->Frame());
     ::UpdateWindow(window_->Picture());
     EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, 102), "");

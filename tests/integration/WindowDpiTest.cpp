@@ -73,10 +73,8 @@ void ExpectFonts(HWND window, int dpi) {
 }
 
 COLORREF PixelAt(HWND control, int x, int y) {
-    const HDC dc = ::GetDC(control);
-    const COLORREF color = ::GetPixel(dc, x, y);
-    ::ReleaseDC(control, dc);
-    return color;
+    const ScopedGetDC dc(control);
+    return ::GetPixel(dc.get(), x, y);
 }
 
 // The bar's inner area follows the control; half of it is the fade.
@@ -130,24 +128,26 @@ class ScopedLogPixels {
   public:
     explicit ScopedLogPixels(DWORD dpi) {
         ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, &key_, nullptr);
+                          nullptr, key_.out(), nullptr);
         DWORD size = sizeof previous_;
-        hadValue_ = ::RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr,
+        hadValue_ = ::RegQueryValueExW(key_.get(), L"LogPixels", nullptr, nullptr,
                                        reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
-        ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+        ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                         sizeof dpi);
     }
     ~ScopedLogPixels() {
         if (hadValue_) {
-            ::RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous_),
-                             sizeof previous_);
+            ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&previous_), sizeof previous_);
         } else {
-            ::RegDeleteValueW(key_, L"LogPixels");
+            ::RegDeleteValueW(key_.get(), L"LogPixels");
         }
-        ::RegCloseKey(key_);
     }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
 
   private:
-    HKEY key_ = nullptr;
+    ScopedRegistryKey key_;
     DWORD previous_ = 0;
     bool hadValue_ = false;
 };
@@ -176,14 +176,14 @@ TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
         std::wstring commandLine = L"\"" TOLVANE_EXE L"\"";
         ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                                      nullptr, &startup, &process));
+        const AutoCloseHandle processHandle(process.hProcess);
+        const AutoCloseHandle threadHandle(process.hThread);
         const HWND window = FindToolWindow(process.dwProcessId);
         EXPECT_NE(window, nullptr) << dpi;
         if (window != nullptr) {
             ExpectLayout(window, static_cast<int>(dpi));
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         }
-        const AutoCloseHandle processHandle(process.hProcess);
-        const AutoCloseHandle threadHandle(process.hThread);
         EXPECT_EQ(::WaitForSingleObject(processHandle.get(), 20000), WAIT_OBJECT_0);
     }
 }

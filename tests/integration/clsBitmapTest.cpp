@@ -1,4 +1,5 @@
 #include "BarTestWindow.h"
+#include "FileContent.h"
 #include "LeakProbe.h"
 #include "progress_bar/core/Fade.h"
 #include "progress_bar/clsBitmap.h"
@@ -43,16 +44,7 @@ bool WriteBmp(const std::wstring& path, int32_t width, int32_t height) {
         }
         bytes.resize(bytes.size() + static_cast<std::size_t>(stride - width * 3), 0);
     }
-    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok =
-        ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    ::CloseHandle(handle);
-    return ok && written == bytes.size();
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 std::wstring TempPath(const std::wstring& name) {
@@ -191,12 +183,7 @@ TEST(clsBitmapTest, CreatingAgainReplacesTheBitmapAndKeepsTheContextsOwn) {
 
 TEST(clsBitmapTest, FailedLoadLeavesTheObjectInvalidForGood) {
     const std::wstring notABitmap = TempPath(L"tolvane bar not a bitmap.bmp");
-    const HANDLE text = ::CreateFileW(notABitmap.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(text, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(text, "hello, not a bitmap", 19, &written, nullptr);
-    ::CloseHandle(text);
+    ASSERT_TRUE(WriteWholeFile(notABitmap, "hello, not a bitmap"));
 
     for (const std::wstring& path : {TempPath(L"tolvane bar missing\\nothing.bmp"), notABitmap}) {
         SCOPED_TRACE(std::string(path.begin(), path.end()));

@@ -2,6 +2,8 @@
 
 #include "WindowSearch.h"
 
+#include "win32/ScopedWin32.h"
+
 #include <cstdio>
 
 namespace {
@@ -154,12 +156,14 @@ ScreenImage CaptureScreen(const RECT& area) {
 
     // GetPixel on the screen answers 0 under Wine 8; a copy of the screen into
     // a bitmap of our own reads what the X server shows.
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
+    const ScopedGetDC screen(nullptr);
+    const ScopedMemoryDC memory(::CreateCompatibleDC(screen.get()));
     void* bits = nullptr;
-    const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, image.Width, image.Height, screen, area.left, area.top, SRCCOPY);
+    const ScopedBitmap bitmap(
+        ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const ScopedSelectObject selected(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, image.Width, image.Height, screen.get(), area.left, area.top,
+             SRCCOPY);
     ::GdiFlush();
     const auto* pixels = static_cast<const uint32_t*>(bits);
     image.Pixels.reserve(static_cast<std::size_t>(image.Width * image.Height));
@@ -167,10 +171,6 @@ ScreenImage CaptureScreen(const RECT& area) {
         const uint32_t bgra = pixels[i];
         image.Pixels.push_back(RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF));
     }
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
     return image;
 }
 

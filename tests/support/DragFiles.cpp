@@ -1,7 +1,11 @@
 #include "DragFiles.h"
 
-#include "ToolSession.h"
+#include "FileContent.h"
+#include "TextConversion.h"
 #include "WaitFor.h"
+#include "WinePaths.h"
+
+#include "win32/ScopedWin32.h"
 
 #ifndef TOLVANE_E2E_PYTHON
 #error "TOLVANE_E2E_PYTHON: the Unix path of a python3 with GTK 3 bindings"
@@ -32,17 +36,9 @@ std::wstring Quote(const std::string& argument) {
     return quoted + L"\"";
 }
 
+// The helper's answer, once it has written one (through a rename: whole or not at all).
 std::string ReadResult(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "";
-    }
-    char buffer[1024] = {};
-    DWORD got = 0;
-    ::ReadFile(file, buffer, sizeof buffer - 1, &got, nullptr);
-    ::CloseHandle(file);
-    std::string text(buffer, got);
+    std::string text = ReadWholeFile(path).value_or("");
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
@@ -83,13 +79,13 @@ DragResult RunHelper(POINT target, const std::vector<std::string>& what,
     // For a Unix program Wine 8 reports success but fills the process
     // information with stray values: closing them would close handles of ours
     // (the standard output, once). Only handles that name the new process and
-    // thread are closed.
-    if (::GetThreadId(info.hThread) == info.dwThreadId && info.dwThreadId != 0) {
-        ::CloseHandle(info.hThread);
-    }
-    if (::GetProcessId(info.hProcess) == info.dwProcessId && info.dwProcessId != 0) {
-        ::CloseHandle(info.hProcess);
-    }
+    // thread are taken, and closed.
+    const AutoCloseHandle thread(
+        ::GetThreadId(info.hThread) == info.dwThreadId && info.dwThreadId != 0 ? info.hThread
+                                                                               : nullptr);
+    const AutoCloseHandle process(
+        ::GetProcessId(info.hProcess) == info.dwProcessId && info.dwProcessId != 0 ? info.hProcess
+                                                                                   : nullptr);
 
     // The helper gives up by itself after 30 s and the hover, and says so.
     std::string answer;

@@ -14,7 +14,11 @@ else()
 endif()
 
 add_library(e2e_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ToolFolder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ToolSession.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FolderProcesses.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TextConversion.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WinePaths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopDriver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DragFiles.cpp

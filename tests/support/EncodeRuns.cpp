@@ -2,18 +2,23 @@
 
 #include "DesktopDriver.h"
 #include "DragFiles.h"
+#include "TextConversion.h"
 #include "WaitFor.h"
 
 #include <vector>
 
-::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
-                                      const std::string& script) {
-    const std::wstring source = tool.WriteScript(name, script);
-    const DragResult drag = DragFilesTo(tool.DropPoint(), {source}, tool.Folder());
+::testing::AssertionResult DropFiles(const ToolSession& tool,
+                                     const std::vector<std::wstring>& files) {
+    const DragResult drag = DragFilesTo(tool.DropPoint(), files, tool.Folder());
     if (drag.Outcome != DragOutcome::Accepted) {
         return ::testing::AssertionFailure() << "drag " << drag.Describe();
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
+                                      const std::string& script) {
+    return DropFiles(tool, {tool.WriteScript(name, script)});
 }
 
 ::testing::AssertionResult StartRun(const ToolSession& tool, const std::string& script,
@@ -37,6 +42,10 @@
                     "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 1000\nwrite PASS_START\n" +
                         progress + "wait-close\n",
                     L"Frame " + Widen(frame) + L"/1000");
+}
+
+::testing::AssertionResult StartRunWithoutWindow(const ToolSession& tool) {
+    return StartRun(tool, "write VERSION 1 0 :1\nsleep 600000\n", L"Tolvane v1");
 }
 
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool) {
@@ -67,4 +76,18 @@ bool EncoderProcess::WaitForCleanExit() const {
     DWORD code = 1;
     return ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
            ::GetExitCodeProcess(process_.get(), &code) && code == 0;
+}
+
+::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const EncoderProcess& encoder) {
+    if (!ClickCentreOf(tool.Controls().Stop)) {
+        return ::testing::AssertionFailure() << "Stop cannot be pressed";
+    }
+    if (!encoder.WaitForCleanExit()) {
+        return ::testing::AssertionFailure() << "the encoder did not exit cleanly";
+    }
+    if (!tool.WaitForIdle()) {
+        return ::testing::AssertionFailure()
+               << "the window does not return to idle: " << tool.VisibleControls();
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Runs of the real tool for the end-to-end tests: drop a stand-in script onto
-// the window, wait until the run shows a status, watch the encoder's process,
-// and make sure nothing more is pending.
+// Runs of the real tool for the end-to-end tests: drop files or a stand-in
+// script onto the window, wait until the run shows a status, watch the
+// encoder's process, stop the run, and make sure nothing more is pending.
 
 #include "ToolSession.h"
 #include "win32/ScopedWin32.h"
@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-// Drops a script onto the frame; the run starts from the tool's timer.
+// Drags the files onto the frame with a real drag and drop, which the frame
+// must take; a run starts from the tool's timer.
+::testing::AssertionResult DropFiles(const ToolSession& tool,
+                                     const std::vector<std::wstring>& files);
+
+// Writes a script into the tool's folder and drops it onto the frame.
 ::testing::AssertionResult DropScript(const ToolSession& tool, const std::wstring& name,
                                       const std::string& script);
 
@@ -22,6 +28,10 @@
 // waits for its close request. Each call reports another frame, so that the
 // status of the run before cannot pass for this one's.
 ::testing::AssertionResult StartRunUntilClose(const ToolSession& tool);
+
+// A run whose encoder shows its version and then waits for good without ever
+// announcing a window, so that no close request can reach it.
+::testing::AssertionResult StartRunWithoutWindow(const ToolSession& tool);
 
 // Nothing more is pending in the tool and it shows no box.
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool);
@@ -39,3 +49,7 @@ class EncoderProcess {
   private:
     AutoCloseHandle process_;
 };
+
+// Presses Stop: the encoder exits cleanly on its close request and the window
+// returns to idle.
+::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const EncoderProcess& encoder);

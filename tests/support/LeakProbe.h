@@ -5,26 +5,25 @@
 // grows by one slot for every handle that a cycle leaks. GDI slots are reused
 // last freed first instead; count them with FreeGdiSlots.
 
+#include "win32/ScopedWin32.h"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Slot of the next kernel handle (handle values step by 4).
 inline uintptr_t NextHandleSlot() {
-    HANDLE probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    const uintptr_t slot = reinterpret_cast<uintptr_t>(probe) / 4;
-    ::CloseHandle(probe);
-    return slot;
+    const AutoCloseHandle probe(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    return reinterpret_cast<uintptr_t>(probe.get()) / 4;
 }
 
 // Slot of the next GDI object (the low 16 bits of a GDI handle): the slot freed
 // last, which depends on the order of the frees as well as on leaks.
 inline uint32_t NextGdiSlot() {
-    HBRUSH probe = ::CreateSolidBrush(RGB(1, 2, 3));
-    const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe) & 0xFFFF);
-    ::DeleteObject(probe);
-    return slot;
+    const ScopedBrush probe(::CreateSolidBrush(RGB(1, 2, 3)));
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe.get()) & 0xFFFF);
 }
 
 // How many more GDI objects the process can make now; a leaked object lowers
@@ -34,17 +33,14 @@ inline uint32_t NextGdiSlot() {
 // counts them whatever their order (under Wine 8 some 65,000 brushes, about
 // 25 ms).
 inline int32_t FreeGdiSlots() {
-    std::vector<HBRUSH> probes;
+    std::vector<ScopedBrush> probes;
     // The bound only guards against a system without any limit.
     while (probes.size() < (1u << 17)) {
-        HBRUSH probe = ::CreateSolidBrush(RGB(1, 2, 3));
-        if (probe == nullptr) {
+        ScopedBrush probe(::CreateSolidBrush(RGB(1, 2, 3)));
+        if (!probe) {
             break;
         }
-        probes.push_back(probe);
+        probes.push_back(std::move(probe));
     }
-    for (HBRUSH probe : probes) {
-        ::DeleteObject(probe);
-    }
-    return static_cast<int32_t>(probes.size());
+    return static_cast<int32_t>(probes.size()); // and all are given back on the way out
 }

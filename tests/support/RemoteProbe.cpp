@@ -2,6 +2,8 @@
 
 #include "WaitFor.h"
 
+#include "win32/ScopedWin32.h"
+
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -50,38 +52,30 @@ template <typename Function> Function NtdllFunction(const char* name) {
 
 // Where gdi32 is loaded in the process, or null.
 const void* RemoteGdiBase(DWORD processId) {
-    const void* base = nullptr;
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const AutoCloseHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+    if (!snapshot) {
         return nullptr;
     }
     MODULEENTRY32W module{};
     module.dwSize = sizeof module;
-    for (BOOL more = ::Module32FirstW(snapshot, &module); more;
-         more = ::Module32NextW(snapshot, &module)) {
+    for (BOOL more = ::Module32FirstW(snapshot.get(), &module); more;
+         more = ::Module32NextW(snapshot.get(), &module)) {
         if (_wcsicmp(module.szModule, L"gdi32.dll") == 0) {
-            base = module.modBaseAddr;
-            break;
+            return module.modBaseAddr;
         }
     }
-    ::CloseHandle(snapshot);
-    return base;
+    return nullptr;
 }
 
 } // namespace
 
-RemoteProbe::RemoteProbe(HANDLE process) : process_(process), processId_(::GetProcessId(process)) {
-    probe_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+RemoteProbe::RemoteProbe(HANDLE process)
+    : process_(process), processId_(::GetProcessId(process)),
+      probe_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
     if (gdi != nullptr) {
         createSolidBrush_ = ::GetProcAddress(gdi, "CreateSolidBrush");
         deleteObject_ = ::GetProcAddress(gdi, "DeleteObject");
-    }
-}
-
-RemoteProbe::~RemoteProbe() {
-    if (probe_ != nullptr) {
-        ::CloseHandle(probe_);
     }
 }
 
@@ -90,8 +84,7 @@ std::string RemoteProbe::Unusable() const {
         return "not under Wine: the GDI count reads Wine's own handle table";
     }
     const HMODULE gdi = ::GetModuleHandleW(L"gdi32.dll");
-    if (probe_ == nullptr || gdi == nullptr || createSolidBrush_ == nullptr ||
-        deleteObject_ == nullptr) {
+    if (!probe_ || gdi == nullptr || createSolidBrush_ == nullptr || deleteObject_ == nullptr) {
         return "gdi32 is not loaded in the test";
     }
     if (RemoteGdiBase(processId_) != gdi) {
@@ -167,20 +160,18 @@ int RemoteProbe::GdiObjectCount() const {
 bool RemoteProbe::RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) const {
     // Both routines take one 32-bit argument and are WINAPI, as a thread routine is.
     const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine));
-    HANDLE thread = ::CreateRemoteThread(process_, nullptr, 0, start,
-                                         reinterpret_cast<void*>(argument), 0, nullptr);
-    if (thread == nullptr) {
+    const AutoCloseHandle thread(::CreateRemoteThread(
+        process_, nullptr, 0, start, reinterpret_cast<void*>(argument), 0, nullptr));
+    if (!thread) {
         return false;
     }
-    const bool ended = ::WaitForSingleObject(thread, kGenerousWaitMs) == WAIT_OBJECT_0 &&
-                       ::GetExitCodeThread(thread, &result) != FALSE;
-    ::CloseHandle(thread);
-    return ended;
+    return ::WaitForSingleObject(thread.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
+           ::GetExitCodeThread(thread.get(), &result) != FALSE;
 }
 
 uintptr_t RemoteProbe::LeakHandle() const {
     HANDLE remote = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), probe_, process_, &remote, 0, FALSE,
+    if (!::DuplicateHandle(::GetCurrentProcess(), probe_.get(), process_, &remote, 0, FALSE,
                            DUPLICATE_SAME_ACCESS)) {
         return 0;
     }
@@ -190,11 +181,10 @@ uintptr_t RemoteProbe::LeakHandle() const {
 void RemoteProbe::ReleaseHandle(uintptr_t remoteHandle) const {
     // Closed in the process by taking it back here; Wine wants a target
     // process even with DUPLICATE_CLOSE_SOURCE.
-    HANDLE back = nullptr;
-    if (::DuplicateHandle(process_, reinterpret_cast<HANDLE>(remoteHandle), ::GetCurrentProcess(),
-                          &back, 0, FALSE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS) &&
-        back != nullptr) {
-        ::CloseHandle(back);
+    AutoCloseHandle back;
+    if (!::DuplicateHandle(process_, reinterpret_cast<HANDLE>(remoteHandle), ::GetCurrentProcess(),
+                           back.out(), 0, FALSE, DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS)) {
+        back.release(); // nothing came back, whatever the call left there
     }
 }
 

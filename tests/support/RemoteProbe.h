@@ -15,6 +15,8 @@
 // CreateSolidBrush (gdi32 lies at the same address in both processes; the
 // brush comes back as the thread's exit code).
 
+#include "win32/ScopedWin32.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -26,9 +28,6 @@ class RemoteProbe {
     // PROCESS_QUERY_INFORMATION and PROCESS_VM_READ (a handle from
     // CreateProcess has them).
     explicit RemoteProbe(HANDLE process);
-    ~RemoteProbe();
-    RemoteProbe(const RemoteProbe&) = delete;
-    RemoteProbe& operator=(const RemoteProbe&) = delete;
 
     // Empty when the probe can work on the process; otherwise why not.
     std::string Unusable() const;
@@ -47,9 +46,9 @@ class RemoteProbe {
     // Runs `routine(argument)` on a new thread of the process; its exit code.
     bool RunRemote(FARPROC routine, uintptr_t argument, DWORD& result) const;
 
-    HANDLE process_;
+    HANDLE process_; // the caller's
     DWORD processId_;
-    HANDLE probe_ = nullptr; // an event of ours, the one duplicated
+    AutoCloseHandle probe_; // an event of ours, the one duplicated
     FARPROC createSolidBrush_ = nullptr;
     FARPROC deleteObject_ = nullptr;
 };

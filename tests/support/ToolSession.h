@@ -1,10 +1,14 @@
 #pragma once
-// One start of the real TolvaneDrop.exe for an end-to-end test under Wine: a
-// fresh folder under Z:\tmp with the tool and the stand-in encoder (as
-// tolvane.exe) in it, the tool started from another folder with
-// STAND_IN_RECORD in its environment (the encoder inherits it and records its
-// command line there), its window and controls found. The destructor ends
+// One start of the real TolvaneDrop.exe for an end-to-end test under Wine: the
+// tool in a fresh folder of its own beside the stand-in encoder (ToolFolder.h),
+// started from another folder with STAND_IN_RECORD in its environment (the
+// encoder inherits it and records its command line there), its window and
+// controls found, and questions about the window's state. The destructor ends
 // whatever was started from the folder and is still running, then removes it.
+
+#include "ToolFolder.h"
+
+#include "win32/ScopedWin32.h"
 
 #include <windows.h>
 
@@ -34,21 +38,22 @@ class ToolSession {
     // otherwise what went wrong.
     const std::string& StartFailure() const { return failure_; }
 
-    const std::wstring& Folder() const { return folder_; }
-    // Copies the stand-in into the folder as tolvane.exe.
-    bool InstallEncoder() const;
-    // Writes `content` to a file of the folder; returns its full path.
-    std::wstring WriteFile(const std::wstring& name, const std::string& content) const;
-    // A source file that the stand-in plays as a script: `lines` under its mark.
-    std::wstring WriteScript(const std::wstring& name, const std::string& lines) const;
+    // The tool's folder, its files and the encoder's record (ToolFolder.h).
+    const std::wstring& Folder() const { return folder_.Path(); }
+    bool InstallEncoder() const { return folder_.InstallEncoder(); }
+    std::wstring WriteFile(const std::wstring& name, const std::string& content) const {
+        return folder_.WriteFile(name, content);
+    }
+    std::wstring WriteScript(const std::wstring& name, const std::string& lines) const {
+        return folder_.WriteScript(name, lines);
+    }
+    std::optional<std::string> RecordedCommandLine() const { return folder_.RecordedCommandLine(); }
+    void ForgetRecord() const { folder_.ForgetRecord(); }
+    bool WaitForRecord(std::string& commandLine) const {
+        return folder_.WaitForRecord(commandLine);
+    }
 
-    // The command line the last encoder started from this folder recorded.
-    std::optional<std::string> RecordedCommandLine() const;
-    // Deletes the record, so that the next one comes from the next encoder.
-    void ForgetRecord() const;
-    bool WaitForRecord(std::string& commandLine) const;
-
-    HANDLE Process() const { return process_; }
+    HANDLE Process() const { return process_.get(); }
     DWORD ProcessId() const { return processId_; }
     DWORD ThreadId() const { return threadId_; }
     HWND Window() const { return window_; }
@@ -83,21 +88,13 @@ class ToolSession {
   private:
     void Start(Encoder encoder);
     void EndLeftovers() const;
-    void RemoveFolder() const;
 
+    // Declared first, so that it goes last, after every process started from it.
+    ToolFolder folder_;
     std::string failure_;
-    std::wstring folder_;
-    HANDLE process_ = nullptr;
+    AutoCloseHandle process_;
     DWORD processId_ = 0;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
     ToolControls controls_;
 };
-
-// The Unix path of a Windows path under Wine (Z:\tmp\a b -> /tmp/a b).
-std::string UnixPathOf(const std::wstring& windowsPath);
-// The Windows path Wine gives a Unix path (/usr/bin/python3 -> Z:\usr\bin\python3).
-std::wstring WindowsPathOf(const std::string& unixPath);
-
-std::string Narrow(const std::wstring& text);
-std::wstring Widen(const std::string& text);
