@@ -2,29 +2,23 @@
 
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
+#include "win32/ScopedWin32.h"
 
-#include <ole2.h>
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    int exitCode = 1;
-    HRESULT ole = E_FAIL;
-    {
-        // The link holds an encode's process and pipe for the length of a run.
-        EncoderLink encoder;
-        frmTolvaneDrop form(encoder);
-        if (form.Create(instance, showCommand)) {
-            // The drop target needs OLE on this, the only, thread. Starting
-            // OLE takes a while, so it comes after the window is on screen.
-            ole = ::OleInitialize(nullptr);
-            if (SUCCEEDED(ole)) {
-                form.AcceptDrops();
-            }
-            exitCode = RunMessageLoop(form);
-        }
+    // The link holds an encode's process and pipe for the length of a run.
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    if (!form.Create(instance, showCommand)) {
+        return 1;
     }
-    if (SUCCEEDED(ole)) {
-        ::OleUninitialize();
+    // The drop target needs OLE on this, the only, thread. Starting OLE takes
+    // a while, so it comes after the window is on screen; it ends after the
+    // window is gone.
+    const ScopedOleInitialize ole;
+    if (ole.Succeeded()) {
+        form.AcceptDrops();
     }
-    return exitCode;
+    return RunMessageLoop(form);
 }

@@ -185,6 +185,24 @@ class ScopedStgMedium {
     bool held_ = false;
 };
 
+// OLE on this thread for the scope: OleInitialize, then OleUninitialize if it worked.
+class ScopedOleInitialize {
+  public:
+    ScopedOleInitialize() : result_(::OleInitialize(nullptr)) {}
+    ~ScopedOleInitialize() {
+        if (SUCCEEDED(result_)) {
+            ::OleUninitialize();
+        }
+    }
+    ScopedOleInitialize(const ScopedOleInitialize&) = delete;
+    ScopedOleInitialize& operator=(const ScopedOleInitialize&) = delete;
+
+    bool Succeeded() const { return SUCCEEDED(result_); }
+
+  private:
+    HRESULT result_;
+};
+
 // A COM interface pointer released at the end of its life.
 template <typename T> class ComPtr {
   public:

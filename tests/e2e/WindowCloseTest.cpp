@@ -136,32 +136,30 @@ TEST(WindowCloseTest, ACloseRequestUnderABoxIsCarriedOutOnceTheBoxIsAnswered) {
     EXPECT_TRUE(ExitsCleanly(busy));
 }
 
-TEST(WindowCloseTest, YesBeforeTheEncoderAnnouncedItsWindowWaitsUntilItCanBeAsked) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    ASSERT_TRUE(StartRun(tool, "write VERSION 1 0 :1\nsleep 1500\nwindow\nwait-close\n",
-                         L"Tolvane v1"));
-    const EncoderProcess encoder(tool);
-    ASSERT_TRUE(encoder);
-    ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
-    EXPECT_TRUE(WaitsForTheEncoder(tool));
-    // Once the encoder announces its window, the request reaches it.
-    EXPECT_TRUE(encoder.WaitForCleanExit());
-    EXPECT_TRUE(ExitsCleanly(tool));
-}
-
-TEST(WindowCloseTest, YesWhileTheEncoderHangsAsksAgainUntilItAnswers) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    ASSERT_TRUE(StartRun(tool, "window\nwrite VERSION 1 0 :1\nhang 4000\nwait-close\n",
-                         L"Tolvane v1"));
-    const EncoderProcess encoder(tool);
-    ASSERT_TRUE(encoder);
-    ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
-    EXPECT_TRUE(WaitsForTheEncoder(tool));
-    EXPECT_TRUE(encoder.IsRunning());
-    EXPECT_TRUE(encoder.WaitForCleanExit());
-    EXPECT_TRUE(ExitsCleanly(tool));
+// The close request cannot reach the encoder's window for the first seconds;
+// Yes keeps the tool until it can, and until the encoder has stopped.
+TEST(WindowCloseTest, YesWaitsUntilTheRequestReachesTheEncoderAndItHasStopped) {
+    const struct {
+        const char* Name;
+        const char* Script;
+    } cases[] = {
+        {"before the encoder announced its window",
+         "write VERSION 1 0 :1\nsleep 4000\nwindow\nwait-close\n"},
+        {"while the encoder's window hangs", "window\nwrite VERSION 1 0 :1\nhang 4000\nwait-close\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ToolSession tool;
+        ASSERT_EQ(tool.StartFailure(), "");
+        ASSERT_TRUE(StartRun(tool, c.Script, L"Tolvane v1"));
+        const EncoderProcess encoder(tool);
+        ASSERT_TRUE(encoder);
+        ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
+        EXPECT_TRUE(WaitsForTheEncoder(tool));
+        EXPECT_TRUE(encoder.IsRunning());
+        EXPECT_TRUE(encoder.WaitForCleanExit());
+        EXPECT_TRUE(ExitsCleanly(tool));
+    }
 }
 
 TEST(WindowCloseTest, ASecondCloseWhileWaitingOffersToLeaveTheEncoderRunning) {

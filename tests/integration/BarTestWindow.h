@@ -4,6 +4,8 @@
 
 #include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
+#include "win32/ScopedWin32.h"
+#include "win32/WindowHelpers.h"
 
 #include <windows.h>
 
@@ -30,36 +32,29 @@ class BarTestWindow {
     BarTestWindow(int32_t width, int32_t height) {
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
         RegisterProgressBarClass(instance);
-        WNDCLASSEXW frameClass{};
-        frameClass.cbSize = sizeof(frameClass);
-        frameClass.lpfnWndProc = ::DefWindowProcW;
-        frameClass.hInstance = instance;
-        frameClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-        frameClass.lpszClassName = L"BarTestFrame";
-        ::RegisterClassExW(&frameClass); // fails harmlessly when already registered
-        frame_ = ::CreateWindowExW(0, L"BarTestFrame", L"Bar test", WS_OVERLAPPEDWINDOW, 40, 40,
-                                   480, 240, nullptr, nullptr, instance, nullptr);
+        RegisterWindowClass(instance, L"BarTestFrame", ::DefWindowProcW,
+                            ::GetSysColorBrush(COLOR_BTNFACE));
+        frame_.reset(::CreateWindowExW(0, L"BarTestFrame", L"Bar test", WS_OVERLAPPEDWINDOW, 40,
+                                       40, 480, 240, nullptr, nullptr, instance, nullptr));
         picture_ = AddPicture(20, 30, width, height);
-        ::ShowWindow(frame_, SW_SHOWNORMAL);
-        ::UpdateWindow(frame_);
+        ::ShowWindow(frame_.get(), SW_SHOWNORMAL);
+        ::UpdateWindow(frame_.get());
         PumpMessages();
     }
     ~BarTestWindow() {
-        if (::IsWindow(frame_)) {
-            ::DestroyWindow(frame_);
-        }
+        frame_.reset();
         PumpMessages();
     }
     BarTestWindow(const BarTestWindow&) = delete;
     BarTestWindow& operator=(const BarTestWindow&) = delete;
 
-    HWND Frame() const { return frame_; }
+    HWND Frame() const { return frame_.get(); }
     // Another picture control at (x, y) in the frame's client area.
     HWND AddPicture(int32_t x, int32_t y, int32_t width, int32_t height) {
         const RECT outer = OuterRect(width, height);
         const HWND picture =
             ::CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"", WS_CHILD | WS_VISIBLE, x, y,
-                              outer.right - outer.left, outer.bottom - outer.top, frame_, nullptr,
+                              outer.right - outer.left, outer.bottom - outer.top, frame_.get(), nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
         ::UpdateWindow(picture);
         return picture;
@@ -81,8 +76,8 @@ class BarTestWindow {
         return rect;
     }
 
-    HWND frame_ = nullptr;
-    HWND picture_ = nullptr;
+    ScopedWindow frame_;
+    HWND picture_ = nullptr; // a child: destroyed with the frame
 };
 
 // The first pixel of a width x height area of `dc` for which `expected(x, y)`

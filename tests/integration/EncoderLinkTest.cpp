@@ -7,6 +7,8 @@
 
 #include "win32/ScopedWin32.h"
 
+#include "LeakProbe.h"
+
 #include "FileContent.h"
 
 #include <gtest/gtest.h>
@@ -76,18 +78,6 @@ DWORD ExitCodeOf(const EncoderLink& link) {
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(link.Process(), &code);
     return code;
-}
-
-// The slot that the 64th of as many new handles takes. A process start leaves
-// free slots below the handles it would leak, which NextHandleSlot (the lowest
-// free slot) cannot see past; 64 handles reach beyond them, so this grows by
-// one for every handle leaked.
-uintptr_t SlotOfManyNewHandles() {
-    std::vector<AutoCloseHandle> probes;
-    for (int i = 0; i < 64; ++i) {
-        probes.emplace_back(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    }
-    return reinterpret_cast<uintptr_t>(probes.back().get()) / 4;
 }
 
 bool IsValidHandle(HANDLE handle) {

@@ -7,6 +7,9 @@
 #include "progress_bar/core/Fade.h"
 #include "win32/ScopedWin32.h"
 
+#include "WaitFor.h"
+#include "WindowSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <ole2.h>
@@ -95,7 +98,8 @@ void ExpectBarAtHalf(frmTolvaneDrop& form, HWND picture, int dpi) {
 }
 
 TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
-    ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+    const ScopedOleInitialize ole; // for the drop target, as the program starts it
+    ASSERT_TRUE(ole.Succeeded());
     {
         EncoderLink encoder;
         frmTolvaneDrop form(encoder);
@@ -120,7 +124,6 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
             EXPECT_EQ(frame.top, 60);
         }
     }
-    ::OleUninitialize();
 }
 
 // The DPI Wine reports, set for the programs started after it.
@@ -152,21 +155,6 @@ class ScopedLogPixels {
     bool hadValue_ = false;
 };
 
-HWND FindToolWindow(DWORD processId) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        HWND window = nullptr;
-        while ((window = ::FindWindowExW(nullptr, window, kMainWindowClass, nullptr)) != nullptr) {
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner == processId && ::IsWindowVisible(window)) {
-                return window;
-            }
-        }
-        ::Sleep(50);
-    }
-    return nullptr;
-}
-
 TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
     for (DWORD dpi : {120u, 144u, 192u}) {
         ScopedLogPixels logPixels(dpi);
@@ -178,7 +166,11 @@ TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
                                      nullptr, &startup, &process));
         const AutoCloseHandle processHandle(process.hProcess);
         const AutoCloseHandle threadHandle(process.hThread);
-        const HWND window = FindToolWindow(process.dwProcessId);
+        HWND window = nullptr;
+        WaitUntil([&] {
+            window = FindVisibleWindow(process.dwProcessId, kMainWindowClass);
+            return window != nullptr;
+        });
         EXPECT_NE(window, nullptr) << dpi;
         if (window != nullptr) {
             ExpectLayout(window, static_cast<int>(dpi));

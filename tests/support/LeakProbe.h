@@ -2,8 +2,8 @@
 // Counting leaks under Wine, where GetProcessHandleCount and GetGuiResources
 // answer 0: Wine hands out the lowest free kernel handle slot, so the value of
 // a handle made and closed at once stays the same across clean cycles and
-// grows by one slot for every handle that a cycle leaks. GDI slots are reused
-// last freed first instead; count them with FreeGdiSlots.
+// grows by one slot for every handle that a cycle leaks (SlotOfManyNewHandles).
+// GDI slots are reused last freed first instead; count them with FreeGdiSlots.
 
 #include "win32/ScopedWin32.h"
 
@@ -13,23 +13,21 @@
 #include <utility>
 #include <vector>
 
-// Slot of the next kernel handle (handle values step by 4).
-inline uintptr_t NextHandleSlot() {
-    const AutoCloseHandle probe(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    return reinterpret_cast<uintptr_t>(probe.get()) / 4;
-}
-
-// Slot of the next GDI object (the low 16 bits of a GDI handle): the slot freed
-// last, which depends on the order of the frees as well as on leaks.
-inline uint32_t NextGdiSlot() {
-    const ScopedBrush probe(::CreateSolidBrush(RGB(1, 2, 3)));
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(probe.get()) & 0xFFFF);
+// The slot that the 64th of as many new kernel handles takes (handle values
+// step by 4). A process start leaves free slots below the handles it would
+// leak, which the lowest free slot alone cannot see past; 64 handles reach
+// beyond them, so this grows by one for every handle leaked.
+inline uintptr_t SlotOfManyNewHandles() {
+    std::vector<AutoCloseHandle> probes;
+    for (int i = 0; i < 64; ++i) {
+        probes.emplace_back(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    }
+    return reinterpret_cast<uintptr_t>(probes.back().get()) / 4;
 }
 
 // How many more GDI objects the process can make now; a leaked object lowers
-// it by one. Exact where NextGdiSlot is not: Wine keeps freed GDI slots on a
-// last-in first-out list, so the next slot tells which object was freed last,
-// not how many are alive. Taking every free slot and giving them all back
+// it by one. Wine keeps freed GDI slots on a last-in first-out list, so the
+// next slot tells which object was freed last, not how many are alive. Taking every free slot and giving them all back
 // counts them whatever their order (under Wine 8 some 65,000 brushes, about
 // 25 ms).
 inline int32_t FreeGdiSlots() {
