@@ -8,7 +8,9 @@
 
 namespace {
 
-FORMATETC FileListFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+FORMATETC FileListFormat() {
+    return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
 
 bool OffersFileList(IDataObject* data) {
     FORMATETC format = FileListFormat();
@@ -73,10 +75,14 @@ HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID riid, void** obj
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE FileDropTarget::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
+ULONG STDMETHODCALLTYPE FileDropTarget::AddRef() {
+    return static_cast<ULONG>(::InterlockedIncrement(&references_));
+}
 
 // The owner holds the object; the count never frees it.
-ULONG STDMETHODCALLTYPE FileDropTarget::Release() { return static_cast<ULONG>(::InterlockedDecrement(&references_)); }
+ULONG STDMETHODCALLTYPE FileDropTarget::Release() {
+    return static_cast<ULONG>(::InterlockedDecrement(&references_));
+}
 
 DWORD FileDropTarget::EffectAt(POINTL point) const {
     if (!offersFiles_) {

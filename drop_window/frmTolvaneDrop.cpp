@@ -194,9 +194,8 @@ void frmTolvaneDrop::Carry(WindowAction action) {
                 OpenBox(kCloseQuestion, L"TolvaneDrop", MB_YESNO | MB_ICONQUESTION) == IDYES);
             break;
         case WindowAction::AskLeaveRunning:
-            action = lifecycle_.QuestionAnswered(
-                OpenBox(kLeaveRunningQuestion, L"TolvaneDrop", MB_YESNO | MB_ICONQUESTION) ==
-                IDYES);
+            action = lifecycle_.QuestionAnswered(OpenBox(kLeaveRunningQuestion, L"TolvaneDrop",
+                                                         MB_YESNO | MB_ICONQUESTION) == IDYES);
             break;
         case WindowAction::DestroyWindow:
             if (hwnd_ != nullptr) {

@@ -34,7 +34,8 @@ int DpiForWindow(HWND window) {
 void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
     using AdjustFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi = User32Function<AdjustFunction>("AdjustWindowRectExForDpi");
-    if (adjustForDpi != nullptr && adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+    if (adjustForDpi != nullptr &&
+        adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
         return;
     }
     ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);

@@ -168,7 +168,7 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
 
     if (command == L"VERSION") {
         SetStatus(L"\r\n\r\nTolvane v" + Arg(message, 2) +
-                              L"\r\nWaiting for compressor selection.");
+                  L"\r\nWaiting for compressor selection.");
     } else if (command == L"INIT") {
         EncoderWindow = Int(0);
     } else if (command == L"ERROR") {
@@ -190,8 +190,8 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
     } else if (command == L"PASS_END") {
-        SetStatus(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" +
-                              IntegerText(PassCount) + L"\r\nComplete");
+        SetStatus(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) +
+                  L"\r\nComplete");
         window_.SetProgress(Divide(CurrentPass, PassCount, message));
     } else if (command == L"ENC_END") {
         Succeeded = true;
@@ -201,16 +201,15 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
 void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
-    SetStatus(L"\r\nPass " + IntegerText(CurrentPass) + L"/" +
-                          IntegerText(PassCount) + L" (" +
-                          FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " +
-                          IntegerText(frame) + L"/" + IntegerText(FrameCount) + L" (" +
-                          FormatDecimal(framesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
-                          FormatSize(sizeBytes, decimalSeparator_) + L"\r\nETA " +
-                          FormatTime(millisecondsLeft));
+    SetStatus(L"\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) + L" (" +
+              FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " + IntegerText(frame) +
+              L"/" + IntegerText(FrameCount) + L" (" +
+              FormatDecimal(framesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
+              FormatSize(sizeBytes, decimalSeparator_) + L"\r\nETA " +
+              FormatTime(millisecondsLeft));
 
-    const int32_t framesBefore =
-        Checked(static_cast<long long>(FrameCount) * (static_cast<long long>(CurrentPass) - 1), message);
+    const int32_t framesBefore = Checked(
+        static_cast<long long>(FrameCount) * (static_cast<long long>(CurrentPass) - 1), message);
     const int32_t done = Checked(static_cast<long long>(frame) + framesBefore, message);
     const int32_t total = Checked(static_cast<long long>(FrameCount) * PassCount, message);
     window_.SetProgress(Divide(done, total, message));

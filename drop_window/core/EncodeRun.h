@@ -34,10 +34,10 @@ class RunWindow {
     virtual bool WaitForNextPoll() = 0;
 };
 
-extern const wchar_t kDoneText[];          // "Encode completed successfully!"
-extern const wchar_t kDoneTitle[];         // "Done"
+extern const wchar_t kDoneText[];           // "Encode completed successfully!"
+extern const wchar_t kDoneTitle[];          // "Done"
 extern const wchar_t kWaitingForStopText[]; // the status while the tool waits to close
-extern const wchar_t kOutOfMemoryText[];   // the run's description of running out of memory
+extern const wchar_t kOutOfMemoryText[];    // the run's description of running out of memory
 
 class EncodeRun {
   public:

@@ -7,8 +7,7 @@ const wchar_t kLeaveRunningQuestion[] =
 namespace {
 
 bool IsRunning(RunState state) {
-    return state == RunState::Running || state == RunState::Stopping ||
-           state == RunState::Closing;
+    return state == RunState::Running || state == RunState::Stopping || state == RunState::Closing;
 }
 
 } // namespace
@@ -99,7 +98,8 @@ WindowAction RunLifecycle::QuestionAnswered(bool yes) {
     if (!yes) {
         return WindowAction::None;
     }
-    if (question == Question::Close && (state_ == RunState::Running || state_ == RunState::Stopping)) {
+    if (question == Question::Close &&
+        (state_ == RunState::Running || state_ == RunState::Stopping)) {
         state_ = RunState::Closing;
         closeDelivered_ = false;
         return WindowAction::RequestEncoderClose;
@@ -132,7 +132,7 @@ WindowAction RunLifecycle::CloseRequestSent(bool delivered) {
 
 WindowAction RunLifecycle::Poll() {
     return state_ == RunState::Closing && !closeDelivered_ ? WindowAction::RequestEncoderClose
-                                                             : WindowAction::None;
+                                                           : WindowAction::None;
 }
 
 WindowAction RunLifecycle::RunFinished() {

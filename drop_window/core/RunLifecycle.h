@@ -38,8 +38,10 @@ enum class WindowAction {
     DestroyWindow,       // close the window (nothing, if it is gone already)
 };
 
-extern const wchar_t kCloseQuestion[];       // "An encode is running. Stop it and close TolvaneDrop?"
-extern const wchar_t kLeaveRunningQuestion[]; // "Tolvane has not stopped yet. ..."
+// "An encode is running. Stop it and close TolvaneDrop?"
+extern const wchar_t kCloseQuestion[];
+// "Tolvane has not stopped yet. Close TolvaneDrop anyway and leave it running?"
+extern const wchar_t kLeaveRunningQuestion[];
 
 class RunLifecycle {
   public:

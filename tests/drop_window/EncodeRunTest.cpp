@@ -39,15 +39,17 @@ TEST_F(Handling, WorkedProgressExample) {
     Handle(L"ENC_START 2 1000");
     Handle(L"PASS_START");
     Handle(L"PROGRESS 455 12940000 29.97 65000");
-    EXPECT_EQ(window.LastStatus(),
-              L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05");
+    EXPECT_EQ(
+        window.LastStatus(),
+        L"\r\nPass 1/2 (45.5%)\r\nFrame 455/1000 (29.97 FPS)\r\nSize: 12.34 MB\r\nETA 0:01:05");
     ASSERT_EQ(window.Only(L"progress").size(), 1u);
     EXPECT_DOUBLE_EQ(window.Only(L"progress")[0].Fraction, 0.2275);
 }
 
 TEST_F(Handling, StatusTextsOfTheWholeEncode) {
     Handle(L"VERSION 1 0 :1.0 beta");
-    EXPECT_EQ(window.LastStatus(), L"\r\n\r\nTolvane v1.0 beta\r\nWaiting for compressor selection.");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\n\r\nTolvane v1.0 beta\r\nWaiting for compressor selection.");
     Handle(L"INIT 65552");
     EXPECT_EQ(run.EncoderWindow, 65552);
     Handle(L"enc_start 2 300");
@@ -179,7 +181,9 @@ class Running : public testing::Test {
 };
 
 TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
-    port.Polls = {{L"VERSION 1 0 1.0", L"INIT 5"}, {}, {L"ENC_START 1 10", L"PASS_START"},
+    port.Polls = {{L"VERSION 1 0 1.0", L"INIT 5"},
+                  {},
+                  {L"ENC_START 1 10", L"PASS_START"},
                   {L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"}};
     Run();
     EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\a.avs|-x l -2");
@@ -205,9 +209,17 @@ TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
         std::vector<std::wstring> Lines;
         std::wstring Description;
     } cases[] = {
-        {"start", true, false, {}, L"Unable to create the process, make sure the EXE path is correct."},
+        {"start",
+         true,
+         false,
+         {},
+         L"Unable to create the process, make sure the EXE path is correct."},
         {"read", false, true, {}, L"Unable to read from the pipe."},
-        {"message", false, false, {L"ENC_END", L"INIT x", L"ERROR :not shown"}, L"Argument 0 is not"},
+        {"message",
+         false,
+         false,
+         {L"ENC_END", L"INIT x", L"ERROR :not shown"},
+         L"Argument 0 is not"},
     };
     for (const auto& c : cases) {
         RecordingWindow w;
@@ -293,8 +305,8 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
         EXPECT_EQ(status.Text.find(L"Frame"), std::wstring::npos) << "a run text while closing";
     }
     // The window goes once the encoder has exited: no idle layout, no Done box.
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait",
-                                                  L"wait"}));
+    EXPECT_EQ(Kinds(),
+              (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait", L"wait"}));
     EXPECT_EQ(port.Closes, 1);
     EXPECT_EQ(lifecycle.State(), RunState::Closed);
 }
@@ -303,8 +315,8 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
 // the window does for it, ends the run through its error path; nothing leaves
 // RunEncode.
 TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
-    const std::vector<std::wstring> success{L"VERSION 1 0 :1", L"ENC_START 1 10", L"PASS_START",
-                                            L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"};
+    const std::vector<std::wstring> success{L"VERSION 1 0 :1",    L"ENC_START 1 10", L"PASS_START",
+                                            L"PROGRESS 10 1 1 0", L"PASS_END",       L"ENC_END"};
     const std::vector<std::wstring> malformed{L"INIT x"};
     const struct {
         const wchar_t* Throws; // the first call of this kind runs out of memory

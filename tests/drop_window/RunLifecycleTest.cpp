@@ -88,7 +88,9 @@ struct Case {
     RunState After;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class Transition : public testing::TestWithParam<Case> {};
 
@@ -102,16 +104,20 @@ TEST_P(Transition, GivesTheWindowItsActionAndTheNextState) {
     EXPECT_EQ(lifecycle.State(), c.After);
 }
 
+// clang-format off: one transition a line reads as a table.
 const Case kCases[] = {
     // Drops and the start timer.
     {"DropOfOneFileArmsTheTimer", kIdle, E::Drop, A::ArmStartTimer, S::StartPending},
     {"DropOfTwoFilesDoesNothing", kIdle, E::DropTwo, A::None, S::Idle},
-    {"SecondDropBeforeTheTimerArmsItAgain", kStartPending, E::Drop, A::ArmStartTimer, S::StartPending},
+    {"SecondDropBeforeTheTimerArmsItAgain", kStartPending, E::Drop, A::ArmStartTimer,
+     S::StartPending},
     {"DropDuringARunDoesNothing", kRunning, E::Drop, A::None, S::Running},
     {"DropWhileABoxIsOpenDoesNothing", {E::BoxOpens}, E::Drop, A::None, S::Idle},
     {"TimerStartsTheRun", kStartPending, E::Timer, A::StartRun, S::Running},
-    {"TimerWaitsForAnOpenBox", Then(kStartPending, {E::BoxOpens}), E::Timer, A::KeepStartTimer, S::StartPending},
-    {"TimerStartsOnceTheBoxIsAnswered", Then(kStartPending, {E::BoxOpens, E::BoxCloses}), E::Timer, A::StartRun, S::Running},
+    {"TimerWaitsForAnOpenBox", Then(kStartPending, {E::BoxOpens}), E::Timer, A::KeepStartTimer,
+     S::StartPending},
+    {"TimerStartsOnceTheBoxIsAnswered", Then(kStartPending, {E::BoxOpens, E::BoxCloses}), E::Timer,
+     A::StartRun, S::Running},
     {"StaleTimerStops", kIdle, E::Timer, A::StopStartTimer, S::Idle},
     {"TimerDuringARunStops", kRunning, E::Timer, A::StopStartTimer, S::Running},
 
@@ -132,43 +138,80 @@ const Case kCases[] = {
     {"CloseDuringARunAsks", kRunning, E::Close, A::AskCloseQuestion, S::Running},
     {"CloseWhileStoppingAsks", kStopping, E::Close, A::AskCloseQuestion, S::Stopping},
     {"NoToTheQuestionGoesOn", Then(kRunning, {E::Close, E::BoxOpens}), E::No, A::None, S::Running},
-    {"YesStopsTheEncodeFirst", Then(kRunning, {E::Close, E::BoxOpens}), E::Yes, A::RequestEncoderClose, S::Closing},
-    {"UndeliveredRequestIsSentAtTheNextPoll", kClosing, E::Poll, A::RequestEncoderClose, S::Closing},
-    {"AndAtEveryPollAfter", Then(kClosing, {E::Poll, E::NotTaken}), E::Poll, A::RequestEncoderClose, S::Closing},
-    {"TakenRequestIsNotSentAgain", Then(kClosing, {E::Poll, E::Taken}), E::Poll, A::None, S::Closing},
-    {"EncoderGoneClosesTheTool", Then(kClosing, {E::Poll, E::Taken}), E::RunEnds, A::DestroyWindow, S::Closed},
+    {"YesStopsTheEncodeFirst", Then(kRunning, {E::Close, E::BoxOpens}), E::Yes,
+     A::RequestEncoderClose, S::Closing},
+    {"UndeliveredRequestIsSentAtTheNextPoll", kClosing, E::Poll, A::RequestEncoderClose,
+     S::Closing},
+    {"AndAtEveryPollAfter", Then(kClosing, {E::Poll, E::NotTaken}), E::Poll, A::RequestEncoderClose,
+     S::Closing},
+    {"TakenRequestIsNotSentAgain", Then(kClosing, {E::Poll, E::Taken}), E::Poll, A::None,
+     S::Closing},
+    {"EncoderGoneClosesTheTool", Then(kClosing, {E::Poll, E::Taken}), E::RunEnds, A::DestroyWindow,
+     S::Closed},
     {"EncoderGoneBeforeItTookTheRequest", kClosing, E::RunEnds, A::DestroyWindow, S::Closed},
-    {"SecondCloseWhileWaitingAsksToLeaveItRunning", kClosing, E::Close, A::AskLeaveRunning, S::Closing},
-    {"YesLeavesItRunningAndCloses", Then(kClosing, {E::Close, E::BoxOpens}), E::Yes, A::DestroyWindow, S::Closed},
+    {"SecondCloseWhileWaitingAsksToLeaveItRunning", kClosing, E::Close, A::AskLeaveRunning,
+     S::Closing},
+    {"YesLeavesItRunningAndCloses", Then(kClosing, {E::Close, E::BoxOpens}), E::Yes,
+     A::DestroyWindow, S::Closed},
     {"NoKeepsWaiting", Then(kClosing, {E::Close, E::BoxOpens}), E::No, A::None, S::Closing},
-    {"AndKeepsSending", Then(kClosing, {E::Close, E::BoxOpens, E::No}), E::Poll, A::RequestEncoderClose, S::Closing},
+    {"AndKeepsSending", Then(kClosing, {E::Close, E::BoxOpens, E::No}), E::Poll,
+     A::RequestEncoderClose, S::Closing},
 
     // A close request while a box is open waits for the box.
     {"CloseUnderABoxIsRemembered", {E::BoxOpens}, E::Close, A::None, S::Idle},
-    {"AndCarriedOutWhenItIsAnswered", {E::BoxOpens, E::Close}, E::BoxCloses, A::DestroyWindow, S::Closed},
-    {"DuringARunItAsksThen", Then(kRunning, {E::BoxOpens, E::Close}), E::BoxCloses, A::AskCloseQuestion, S::Running},
-    {"WhileClosingItAsksToLeaveItRunning", Then(kClosing, {E::BoxOpens, E::Close}), E::BoxCloses, A::AskLeaveRunning, S::Closing},
-    {"OnlyOnceTheLastBoxIsAnswered", {E::BoxOpens, E::BoxOpens, E::Close}, E::BoxCloses, A::None, S::Idle},
-    {"TheLastBox", {E::BoxOpens, E::BoxOpens, E::Close, E::BoxCloses}, E::BoxCloses, A::DestroyWindow, S::Closed},
-    {"OnceOnly", {E::BoxOpens, E::Close, E::BoxCloses, E::BoxOpens}, E::BoxCloses, A::None, S::Closed},
-    {"UnderTheDoneBoxItJustCloses", Then(kRunning, {E::RunEnds, E::BoxOpens, E::Close}), E::BoxCloses, A::DestroyWindow, S::Closed},
-    {"CloseDuringTheQuestionAskedTheSame", Then(kRunning, {E::Close, E::BoxOpens, E::Close}), E::No, A::None, S::Running},
-    {"AndIsNotAskedAgainLater", Then(kRunning, {E::Close, E::BoxOpens, E::Close, E::No, E::BoxOpens}), E::BoxCloses, A::None, S::Running},
-    {"BoxWithoutACloseDoesNothing", Then(kRunning, {E::BoxOpens}), E::BoxCloses, A::None, S::Running},
+    {"AndCarriedOutWhenItIsAnswered",
+     {E::BoxOpens, E::Close},
+     E::BoxCloses,
+     A::DestroyWindow,
+     S::Closed},
+    {"DuringARunItAsksThen", Then(kRunning, {E::BoxOpens, E::Close}), E::BoxCloses,
+     A::AskCloseQuestion, S::Running},
+    {"WhileClosingItAsksToLeaveItRunning", Then(kClosing, {E::BoxOpens, E::Close}), E::BoxCloses,
+     A::AskLeaveRunning, S::Closing},
+    {"OnlyOnceTheLastBoxIsAnswered",
+     {E::BoxOpens, E::BoxOpens, E::Close},
+     E::BoxCloses,
+     A::None,
+     S::Idle},
+    {"TheLastBox",
+     {E::BoxOpens, E::BoxOpens, E::Close, E::BoxCloses},
+     E::BoxCloses,
+     A::DestroyWindow,
+     S::Closed},
+    {"OnceOnly",
+     {E::BoxOpens, E::Close, E::BoxCloses, E::BoxOpens},
+     E::BoxCloses,
+     A::None,
+     S::Closed},
+    {"UnderTheDoneBoxItJustCloses", Then(kRunning, {E::RunEnds, E::BoxOpens, E::Close}),
+     E::BoxCloses, A::DestroyWindow, S::Closed},
+    {"CloseDuringTheQuestionAskedTheSame", Then(kRunning, {E::Close, E::BoxOpens, E::Close}), E::No,
+     A::None, S::Running},
+    {"AndIsNotAskedAgainLater",
+     Then(kRunning, {E::Close, E::BoxOpens, E::Close, E::No, E::BoxOpens}), E::BoxCloses, A::None,
+     S::Running},
+    {"BoxWithoutACloseDoesNothing", Then(kRunning, {E::BoxOpens}), E::BoxCloses, A::None,
+     S::Running},
 
     // The end of the Windows session.
     {"SessionEndWhileIdleCloses", kIdle, E::SessionEnds, A::DestroyWindow, S::Closed},
-    {"SessionEndDuringARunAsksTheEncoderFirst", kRunning, E::SessionEnds, A::RequestEncoderClose, S::Closed},
-    {"ThenTheWindowGoes", Then(kRunning, {E::SessionEnds}), E::NotTaken, A::DestroyWindow, S::Closed},
-    {"EvenUnderABox", Then(kClosing, {E::BoxOpens}), E::SessionEnds, A::RequestEncoderClose, S::Closed},
+    {"SessionEndDuringARunAsksTheEncoderFirst", kRunning, E::SessionEnds, A::RequestEncoderClose,
+     S::Closed},
+    {"ThenTheWindowGoes", Then(kRunning, {E::SessionEnds}), E::NotTaken, A::DestroyWindow,
+     S::Closed},
+    {"EvenUnderABox", Then(kClosing, {E::BoxOpens}), E::SessionEnds, A::RequestEncoderClose,
+     S::Closed},
 
     // Once closed, nothing starts again.
     {"ClosedTakesNoDrop", {E::Close}, E::Drop, A::None, S::Closed},
-    {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::StopStartTimer, S::Closed},
+    {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::StopStartTimer,
+     S::Closed},
     {"ClosedIgnoresClose", {E::Close}, E::Close, A::None, S::Closed},
     {"ClosedIgnoresTheSessionEnd", {E::Close}, E::SessionEnds, A::None, S::Closed},
-    {"LeftRunningTheRunEndsAndTheWindowIsGone", Then(kClosing, {E::Close, E::BoxOpens, E::Yes}), E::RunEnds, A::DestroyWindow, S::Closed},
+    {"LeftRunningTheRunEndsAndTheWindowIsGone", Then(kClosing, {E::Close, E::BoxOpens, E::Yes}),
+     E::RunEnds, A::DestroyWindow, S::Closed},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, Transition, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.Name; });

@@ -145,7 +145,8 @@ TEST(WindowCloseTest, YesWaitsUntilTheRequestReachesTheEncoderAndItHasStopped) {
     } cases[] = {
         {"before the encoder announced its window",
          "write VERSION 1 0 :1\nsleep 4000\nwindow\nwait-close\n"},
-        {"while the encoder's window hangs", "window\nwrite VERSION 1 0 :1\nhang 4000\nwait-close\n"},
+        {"while the encoder's window hangs",
+         "window\nwrite VERSION 1 0 :1\nhang 4000\nwait-close\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -34,8 +34,8 @@ class BarTestWindow {
         RegisterProgressBarClass(instance);
         RegisterWindowClass(instance, L"BarTestFrame", ::DefWindowProcW,
                             ::GetSysColorBrush(COLOR_BTNFACE));
-        frame_.reset(::CreateWindowExW(0, L"BarTestFrame", L"Bar test", WS_OVERLAPPEDWINDOW, 40,
-                                       40, 480, 240, nullptr, nullptr, instance, nullptr));
+        frame_.reset(::CreateWindowExW(0, L"BarTestFrame", L"Bar test", WS_OVERLAPPEDWINDOW, 40, 40,
+                                       480, 240, nullptr, nullptr, instance, nullptr));
         picture_ = AddPicture(20, 30, width, height);
         ::ShowWindow(frame_.get(), SW_SHOWNORMAL);
         ::UpdateWindow(frame_.get());
@@ -54,8 +54,8 @@ class BarTestWindow {
         const RECT outer = OuterRect(width, height);
         const HWND picture =
             ::CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"", WS_CHILD | WS_VISIBLE, x, y,
-                              outer.right - outer.left, outer.bottom - outer.top, frame_.get(), nullptr,
-                              ::GetModuleHandleW(nullptr), nullptr);
+                              outer.right - outer.left, outer.bottom - outer.top, frame_.get(),
+                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::UpdateWindow(picture);
         return picture;
     }

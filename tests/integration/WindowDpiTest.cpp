@@ -89,7 +89,8 @@ void ExpectBarAtHalf(frmTolvaneDrop& form, HWND picture, int dpi) {
     ::GetClientRect(picture, &inner);
     EXPECT_EQ(inner.right, ControlRect(Control::Progress, dpi).Width - 4) << dpi;
     const int32_t done = DoneColumns(inner.right, 0.5);
-    const std::vector<ColorValue> fade = FadeColumns(MakeColor(0, 0, 0), MakeColor(0, 120, 180), inner.right);
+    const std::vector<ColorValue> fade =
+        FadeColumns(MakeColor(0, 0, 0), MakeColor(0, 120, 180), inner.right);
     EXPECT_EQ(PixelAt(picture, 0, inner.bottom / 2), fade[0]) << dpi;
     EXPECT_EQ(PixelAt(picture, done - 1, inner.bottom - 1), fade[done - 1]) << dpi;
     EXPECT_EQ(PixelAt(picture, done, 0), MakeColor(200, 200, 210)) << dpi;
@@ -113,7 +114,8 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
         ExpectFonts(window, startDpi);
         for (int dpi : {120, 144, 192, 96}) {
             RECT suggested{50, 60, 50 + 400, 60 + 400};
-            ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+            ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                           reinterpret_cast<LPARAM>(&suggested));
             Pump();
             ExpectLayout(window, dpi);
             ExpectFonts(window, dpi);
@@ -130,13 +132,13 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
 class ScopedLogPixels {
   public:
     explicit ScopedLogPixels(DWORD dpi) {
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, key_.out(), nullptr);
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                          KEY_ALL_ACCESS, nullptr, key_.out(), nullptr);
         DWORD size = sizeof previous_;
         hadValue_ = ::RegQueryValueExW(key_.get(), L"LogPixels", nullptr, nullptr,
                                        reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
-        ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                         sizeof dpi);
+        ::RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD,
+                         reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
     }
     ~ScopedLogPixels() {
         if (hadValue_) {

@@ -27,9 +27,9 @@ inline uintptr_t SlotOfManyNewHandles() {
 
 // How many more GDI objects the process can make now; a leaked object lowers
 // it by one. Wine keeps freed GDI slots on a last-in first-out list, so the
-// next slot tells which object was freed last, not how many are alive. Taking every free slot and giving them all back
-// counts them whatever their order (under Wine 8 some 65,000 brushes, about
-// 25 ms).
+// next slot tells which object was freed last, not how many are alive. Taking every free slot and
+// giving them all back counts them whatever their order (under Wine 8 some 65,000 brushes, about 25
+// ms).
 inline int32_t FreeGdiSlots() {
     std::vector<ScopedBrush> probes;
     // The bound only guards against a system without any limit.

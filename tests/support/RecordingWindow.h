@@ -9,7 +9,8 @@
 
 struct RecordingWindow : RunWindow {
     struct Call {
-        std::wstring What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait"
+        std::wstring
+            What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait"
         std::wstring Text;
         double Fraction = 0;
     };

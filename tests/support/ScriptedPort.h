@@ -28,7 +28,8 @@ struct ScriptedPort : EncoderPort {
                       const std::wstring& options) override {
         Started = exePath + L"|" + sourcePath + L"|" + options;
         if (FailStart) {
-            throw EncodeError{513, L"Unable to create the process, make sure the EXE path is correct."};
+            throw EncodeError{513,
+                              L"Unable to create the process, make sure the EXE path is correct."};
         }
     }
     bool ReadLines(std::vector<std::wstring>& lines) override {
