@@ -6,7 +6,10 @@
 //   write TEXT          TEXT, then CR LF, in one write
 //   raw TEXT            TEXT alone (both take \r \n \t \\ and \xHH escapes)
 //   burst COUNT TEXT    COUNT lines of TEXT, {i} replaced by 1..COUNT, in one write
+//   repeat COUNT TEXT   TEXT (escapes as for raw) COUNT times, no CR LF, in one write
 //   sleep MS            wait, still answering the window's messages
+//   wait-file NAME      wait, still answering the window's messages, until a file
+//                       NAME exists in the source file's folder (a test makes it)
 //   hang MS             wait without answering them, as a hung encoder does
 //   window              open a hidden top-level window and write INIT <handle>
 //   stall-close MS      from now on, WM_CLOSE first hangs the window for MS
@@ -33,6 +36,7 @@ constexpr char kScriptMark[] = "#!stand-in";
 
 struct Session {
     HANDLE Output = nullptr;
+    std::wstring SourceFolder; // with a trailing backslash, or empty
     HWND Window = nullptr;
     DWORD StallCloseMs = 0;
     bool CloseRequested = false;
@@ -106,6 +110,28 @@ void Pause(Session& session, DWORD ms) {
         } else {
             ::Sleep(remaining);
         }
+    }
+}
+
+// How often wait-file looks for its file.
+constexpr DWORD kFilePollMs = 10;
+
+// Script text is in the ANSI code page, as the encoder's command line is.
+std::wstring FromAnsi(const std::string& text) {
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) {
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                              length);
+    }
+    return wide;
+}
+
+void WaitForFile(Session& session, const std::string& name) {
+    const std::wstring path = session.SourceFolder + FromAnsi(name);
+    while (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Pause(session, kFilePollMs);
     }
 }
 
@@ -222,6 +248,19 @@ void RunScript(Session& session, const std::string& script) {
                 bytes += ReplaceAll(text, "{i}", std::to_string(i)) + "\r\n";
             }
             Write(session, bytes);
+        } else if (command == "repeat") {
+            const std::size_t textStart = rest.find(' ');
+            const DWORD count = ToNumber(rest.substr(0, textStart));
+            const std::string text = Unescape(
+                textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
+            std::string bytes;
+            bytes.reserve(text.size() * count);
+            for (DWORD i = 0; i < count; ++i) {
+                bytes += text;
+            }
+            Write(session, bytes);
+        } else if (command == "wait-file") {
+            WaitForFile(session, rest);
         } else if (command == "sleep") {
             Pause(session, ToNumber(rest));
         } else if (command == "hang") {
@@ -379,6 +418,10 @@ int main() {
     Session session;
     session.Output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     const Arguments arguments = ParseCommandLine(::GetCommandLineW());
+    const std::size_t folderEnd = arguments.SourcePath.find_last_of(L"\\/");
+    if (folderEnd != std::wstring::npos) {
+        session.SourceFolder = arguments.SourcePath.substr(0, folderEnd + 1);
+    }
 
     std::string source;
     if (!ReadSource(arguments.SourcePath, source)) {

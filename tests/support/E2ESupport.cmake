@@ -1,8 +1,8 @@
 # Helpers of the end-to-end tests that drive the real TolvaneDrop.exe under
 # Wine: start it in a fresh folder beside the stand-in encoder, find its
 # windows and message boxes, click and type, read the screen, probe its
-# handles, and drag files onto it from an X program. Included by the test
-# folders that use it, in the Windows build.
+# handles, run it out of memory, and drag files onto it from an X program.
+# Included by the test folders that use it, in the Windows build.
 set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
     "A Unix python3 with the GTK 3 bindings, for the drag helper")
 
@@ -21,6 +21,7 @@ add_library(e2e_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/WinePaths.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesktopDriver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RemoteProbe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MemorySqueeze.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DragFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EncodeRuns.cpp)
 target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
