@@ -21,6 +21,8 @@
 //
 // If STAND_IN_RECORD names a file, the exact command line is written there first.
 
+#include "win32/ScopedWin32.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -347,16 +349,15 @@ void RecordCommandLine() {
     if (length == 0 || length >= MAX_PATH) {
         return;
     }
-    HANDLE file = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const AutoCloseHandle file(::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return;
     }
     const char* commandLine = ::GetCommandLineA();
     DWORD written = 0;
-    ::WriteFile(file, commandLine, static_cast<DWORD>(std::string(commandLine).size()), &written,
-                nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.get(), commandLine, static_cast<DWORD>(std::string(commandLine).size()),
+                &written, nullptr);
 }
 
 struct Arguments {
@@ -396,17 +397,16 @@ bool ReadSource(const std::wstring& path, std::string& content) {
     if (path.empty()) {
         return false;
     }
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return false;
     }
     char buffer[4096];
     DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    while (::ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
         content.append(buffer, got);
     }
-    ::CloseHandle(file);
     return true;
 }
 
