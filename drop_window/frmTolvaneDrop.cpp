@@ -17,7 +17,6 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode
 constexpr UINT kStartDelayMs = 100;
-constexpr int kStopId = 100;
 constexpr double kPollIntervalSeconds = 0.120; // two polls are never closer than this
 
 constexpr wchar_t kOutOfMemoryAtBoundary[] =
@@ -53,13 +52,13 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     if (hwnd_ == nullptr) {
         return false;
     }
-    CreateControls(instance);
+    controls_.Create(hwnd_, instance);
     ApplyLayout(DpiForWindow(hwnd_));
     CentreOnWorkArea(hwnd_);
     ShowIdle();
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
-    ::SetFocus(chkOpt_2Pass);
+    ::SetFocus(controls_.chkOpt_2Pass);
     return true;
 }
 
@@ -69,43 +68,9 @@ void frmTolvaneDrop::AcceptDrops() {
     }
 }
 
-void frmTolvaneDrop::CreateControls(HINSTANCE instance) {
-    auto make = [&](const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
-                    int id) {
-        return ::CreateWindowExW(exStyle, className, text, WS_CHILD | style, 0, 0, 0, 0, hwnd_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                 nullptr);
-    };
-    // Creation order is the tab order.
-    chkOpt_2Pass = make(L"BUTTON", L"2-Pass encoding",
-                        WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
-    chkOpt_Overwrite = make(L"BUTTON", L"Overwrite destination file",
-                            WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
-    fraDrop = make(L"BUTTON", L"Drop .avs source file here:", WS_VISIBLE | BS_GROUPBOX, 0, 0);
-    cmdStop = make(L"BUTTON", L"Stop", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, kStopId);
-    txtStatus = make(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_CENTER | ES_READONLY,
-                     WS_EX_CLIENTEDGE, 0);
-    picProgress = make(kProgressBarClass, L"", 0, WS_EX_CLIENTEDGE, 0);
-}
-
-std::array<HWND, static_cast<std::size_t>(Control::Count)> frmTolvaneDrop::Controls() const {
-    return {chkOpt_2Pass, chkOpt_Overwrite, fraDrop, cmdStop, txtStatus, picProgress};
-}
-
 void frmTolvaneDrop::ApplyLayout(int dpi) {
-    // The controls keep the old font until they have the new one.
-    ScopedFont font(CreateUiFont(L"Tahoma", FontHeightPixels(dpi)));
-    SizeWindowForClient(hwnd_, TwipsToPixels(kClientTwips.Width, dpi),
-                        TwipsToPixels(kClientTwips.Height, dpi), dpi);
-    const auto controls = Controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const PixelRect place = ControlRect(static_cast<Control>(i), dpi);
-        ::SetWindowPos(controls[i], nullptr, place.Left, place.Top, place.Width, place.Height,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
-    }
-    font_ = std::move(font);
-    display_.SetUp(txtStatus, picProgress);
+    controls_.Lay(hwnd_, dpi);
+    display_.SetUp(controls_.txtStatus, controls_.picProgress);
 }
 
 LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -121,14 +86,14 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kStopId && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == MainControls::kStopId && HIWORD(wParam) == BN_CLICKED) {
             Carry(lifecycle_.Stop());
             return 0;
         }
         break;
     case WM_CTLCOLORSTATIC:
         // The read-only status box keeps the white of a text box.
-        if (reinterpret_cast<HWND>(lParam) == txtStatus) {
+        if (reinterpret_cast<HWND>(lParam) == controls_.txtStatus) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
             ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
@@ -222,19 +187,19 @@ bool frmTolvaneDrop::PreTranslate(MSG& message) {
 }
 
 bool frmTolvaneDrop::DropAcceptedAt(POINT screenPoint) const {
-    if (!lifecycle_.AcceptsDrop() || !::IsWindowVisible(fraDrop)) {
+    if (!lifecycle_.AcceptsDrop() || !::IsWindowVisible(controls_.fraDrop)) {
         return false;
     }
     RECT frame{};
-    ::GetWindowRect(fraDrop, &frame);
+    ::GetWindowRect(controls_.fraDrop, &frame);
     return ::PtInRect(&frame, screenPoint) != FALSE;
 }
 
 void frmTolvaneDrop::OnFilesDropped(const std::vector<std::wstring>& files) {
     const WindowAction action = lifecycle_.Drop(files.size());
     if (action == WindowAction::ArmStartTimer) {
-        Options = BuildOptions(::SendMessageW(chkOpt_2Pass, BM_GETCHECK, 0, 0) == BST_CHECKED,
-                               ::SendMessageW(chkOpt_Overwrite, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        Options = BuildOptions(controls_.IsChecked(controls_.chkOpt_2Pass),
+                               controls_.IsChecked(controls_.chkOpt_Overwrite));
         SourceFile = files[0];
     }
     Carry(action);
@@ -280,26 +245,14 @@ void frmTolvaneDrop::OnException() noexcept {
     }
 }
 
-void frmTolvaneDrop::ShowLayout(WindowLayout layout) {
-    const HWND focus = ::GetFocus();
-    const auto controls = Controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        ::ShowWindow(controls[i], ShownIn(static_cast<Control>(i), layout) ? SW_SHOW : SW_HIDE);
-    }
-    // A hidden control cannot keep the keyboard.
-    if (focus != nullptr && ::IsChild(hwnd_, focus) && !::IsWindowVisible(focus)) {
-        ::SetFocus(chkOpt_2Pass);
-    }
-}
-
 void frmTolvaneDrop::ShowBusyLayout() {
     display_.RunStarted();
-    ShowLayout(WindowLayout::Busy);
+    controls_.Show(WindowLayout::Busy);
 }
 
 void frmTolvaneDrop::ShowIdle() {
     display_.RunEnded();
-    ShowLayout(WindowLayout::Idle);
+    controls_.Show(WindowLayout::Idle);
 }
 
 void frmTolvaneDrop::SetStatusText(const std::wstring& text) {

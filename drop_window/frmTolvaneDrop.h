@@ -5,10 +5,10 @@
 // event to the run's lifecycle, carries out what comes back, and draws.
 
 #include "drop_window/DropTarget.h"
+#include "drop_window/MainControls.h"
 #include "drop_window/RunDisplay.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
-#include "drop_window/core/Layout.h"
 #include "drop_window/core/RunLifecycle.h"
 #include "win32/BaseWindow.h"
 #include "win32/MessagePump.h"
@@ -17,7 +17,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -57,11 +56,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     // inside a catch block.
     void OnException() noexcept;
 
-    void CreateControls(HINSTANCE instance);
-    // The controls in the order of Control, which is also the tab order.
-    std::array<HWND, static_cast<std::size_t>(Control::Count)> Controls() const;
     void ApplyLayout(int dpi);
-    void ShowLayout(WindowLayout layout);
     bool DropAcceptedAt(POINT screenPoint) const;
     void OnFilesDropped(const std::vector<std::wstring>& files);
     void OnKeyPress(wchar_t character);
@@ -71,15 +66,9 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
     void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
 
-    HWND chkOpt_2Pass = nullptr;
-    HWND chkOpt_Overwrite = nullptr;
-    HWND fraDrop = nullptr;
-    HWND cmdStop = nullptr;
-    HWND txtStatus = nullptr;
-    HWND picProgress = nullptr;
+    MainControls controls_;
     FocusKeeper focusKeeper_;
 
-    ScopedFont font_;
     RunDisplay display_;
 
     std::wstring ExePath;

@@ -1,0 +1,60 @@
+#include "drop_window/MainControls.h"
+
+#include "progress_bar/ProgressBar.h"
+#include "win32/Dpi.h"
+#include "win32/WindowHelpers.h"
+
+#include <utility>
+
+void MainControls::Create(HWND window, HINSTANCE instance) {
+    auto make = [&](const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
+                    int id) {
+        return ::CreateWindowExW(exStyle, className, text, WS_CHILD | style, 0, 0, 0, 0, window,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                 nullptr);
+    };
+    // Creation order is the tab order.
+    chkOpt_2Pass = make(L"BUTTON", L"2-Pass encoding",
+                        WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
+    chkOpt_Overwrite = make(L"BUTTON", L"Overwrite destination file",
+                            WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
+    fraDrop = make(L"BUTTON", L"Drop .avs source file here:", WS_VISIBLE | BS_GROUPBOX, 0, 0);
+    cmdStop = make(L"BUTTON", L"Stop", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, kStopId);
+    txtStatus = make(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_CENTER | ES_READONLY,
+                     WS_EX_CLIENTEDGE, 0);
+    picProgress = make(kProgressBarClass, L"", 0, WS_EX_CLIENTEDGE, 0);
+}
+
+std::array<HWND, static_cast<std::size_t>(Control::Count)> MainControls::All() const {
+    return {chkOpt_2Pass, chkOpt_Overwrite, fraDrop, cmdStop, txtStatus, picProgress};
+}
+
+void MainControls::Lay(HWND window, int dpi) {
+    ScopedFont font(CreateUiFont(L"Tahoma", FontHeightPixels(dpi)));
+    SizeWindowForClient(window, TwipsToPixels(kClientTwips.Width, dpi),
+                        TwipsToPixels(kClientTwips.Height, dpi), dpi);
+    const auto controls = All();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const PixelRect place = ControlRect(static_cast<Control>(i), dpi);
+        ::SetWindowPos(controls[i], nullptr, place.Left, place.Top, place.Width, place.Height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(controls[i], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    font_ = std::move(font);
+}
+
+void MainControls::Show(WindowLayout layout) const {
+    const HWND focus = ::GetFocus();
+    const auto controls = All();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        ::ShowWindow(controls[i], ShownIn(static_cast<Control>(i), layout) ? SW_SHOW : SW_HIDE);
+    }
+    if (focus != nullptr && ::GetParent(focus) == ::GetParent(chkOpt_2Pass) &&
+        !::IsWindowVisible(focus)) {
+        ::SetFocus(chkOpt_2Pass);
+    }
+}
+
+bool MainControls::IsChecked(HWND checkBox) const {
+    return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}

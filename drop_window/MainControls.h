@@ -1,0 +1,39 @@
+#pragma once
+// The main window's six controls: made in tab order, placed from the twip
+// table with the window's font at its DPI, and shown in the idle or the busy
+// layout.
+
+#include "drop_window/core/Layout.h"
+#include "win32/ScopedWin32.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+
+struct MainControls {
+    HWND chkOpt_2Pass = nullptr;
+    HWND chkOpt_Overwrite = nullptr;
+    HWND fraDrop = nullptr;
+    HWND cmdStop = nullptr;
+    HWND txtStatus = nullptr;
+    HWND picProgress = nullptr;
+
+    // Stop sends WM_COMMAND with this id.
+    static constexpr int kStopId = 100;
+
+    void Create(HWND window, HINSTANCE instance);
+    // Gives the window its client area and every control its place and font
+    // for `dpi`. The controls keep the old font until they have the new one.
+    void Lay(HWND window, int dpi);
+    // Shows the layout's controls and hides the others; a hidden control
+    // gives the keyboard focus to chkOpt_2Pass.
+    void Show(WindowLayout layout) const;
+    bool IsChecked(HWND checkBox) const;
+
+  private:
+    // In the order of Control, which is also the tab order.
+    std::array<HWND, static_cast<std::size_t>(Control::Count)> All() const;
+
+    ScopedFont font_;
+};
