@@ -108,10 +108,6 @@ WindowAction RunLifecycle::QuestionAnswered(bool yes) {
         state_ = RunState::Closed;
         return WindowAction::DestroyWindow;
     }
-    if (question != Question::None && !IsRunning(state_) && state_ != RunState::Closed) {
-        state_ = RunState::Closed; // the run ended while the question was open
-        return WindowAction::DestroyWindow;
-    }
     return WindowAction::None;
 }
 

@@ -46,7 +46,6 @@ extern const wchar_t kLeaveRunningQuestion[];
 class RunLifecycle {
   public:
     RunState State() const { return state_; }
-    int OpenBoxes() const { return openBoxes_; }
 
     // Whether a drop would be taken now (the frame's place is the window's matter).
     bool AcceptsDrop() const;

@@ -234,7 +234,3 @@ std::size_t MemorySqueeze::ReservedBytes() const {
     }
     return bytes;
 }
-
-std::size_t MemorySqueeze::LeftToUnixBytes() const {
-    return unixRoom_.size() * kUnixRoom;
-}

@@ -42,12 +42,8 @@ class MemorySqueeze {
     // Frees every reservation; safe to call any number of times.
     void Release();
 
-    bool IsSqueezed() const { return !reserved_.empty(); }
     std::size_t ReservedRegions() const { return reserved_.size(); }
     std::size_t ReservedBytes() const;
-    // The room left free for the Unix side, at most (some of it may be
-    // mapped already, or lie past the free space).
-    std::size_t LeftToUnixBytes() const;
     const std::string& Failure() const { return failure_; }
 
   private:
