@@ -1,6 +1,7 @@
 #include "drop_window/DropTarget.h"
 
 #include "win32/ScopedWin32.h"
+#include "win32/SystemLibrary.h"
 
 #include <shellapi.h> // HDROP
 
@@ -32,11 +33,8 @@ std::vector<std::wstring> DroppedFiles(IDataObject* data) {
     // SHELL32 is loaded for the drop only: its loading would otherwise slow
     // every start of the program.
     using DragQueryFileFunction = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
-    const ScopedLibrary shell32(::LoadLibraryW(L"shell32.dll"));
-    const auto dragQueryFile =
-        !shell32 ? nullptr
-                 : reinterpret_cast<DragQueryFileFunction>(
-                       reinterpret_cast<void*>(::GetProcAddress(shell32.get(), "DragQueryFileW")));
+    const ScopedLibrary shell32 = LoadSystemLibrary(L"shell32.dll");
+    const auto dragQueryFile = LibraryFunction<DragQueryFileFunction>(shell32.get(), "DragQueryFileW");
     if (dragQueryFile == nullptr || medium.get().tymed != TYMED_HGLOBAL) {
         return files;
     }

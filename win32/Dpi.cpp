@@ -1,14 +1,12 @@
 #include "win32/Dpi.h"
 
 #include "win32/ScopedWin32.h"
+#include "win32/SystemLibrary.h"
 
 namespace {
 
 template <typename Function> Function User32Function(const char* name) {
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    return user32 == nullptr ? nullptr
-                             : reinterpret_cast<Function>(
-                                   reinterpret_cast<void*>(::GetProcAddress(user32, name)));
+    return LibraryFunction<Function>(::GetModuleHandleW(L"user32.dll"), name);
 }
 
 } // namespace
