@@ -3,7 +3,6 @@
 #include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
-#include "win32/AnsiConversion.h"
 
 #include <vector>
 
@@ -29,26 +28,37 @@ bool PeekWaitingBytes(HANDLE pipe, DWORD& waiting) {
 
 } // namespace
 
-LeadByteTable LeadBytesOf(UINT codePage) {
-    LeadByteTable table{};
+namespace {
+
+UINT ResolvedCodePage(UINT codePage) { return codePage == CP_ACP ? ::GetACP() : codePage; }
+
+} // namespace
+
+CodePageLayout LayoutOfCodePage(UINT codePage) {
+    CodePageLayout layout;
+    codePage = ResolvedCodePage(codePage);
+    if (codePage == CP_UTF8) {
+        layout.Utf8 = true;
+        return layout;
+    }
     CPINFO info{};
     if (!::GetCPInfo(codePage, &info)) {
-        return table;
+        return layout;
     }
     // LeadByte holds up to six inclusive ranges, ended by a pair of zeros.
     for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
         for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
-            table[byte] = true;
+            layout.LeadBytes[byte] = true;
         }
     }
-    return table;
+    return layout;
 }
 
-std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
+std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout,
                             std::string& pendingBytes, const char* bytes, std::size_t size) {
     pendingBytes.append(bytes, size);
     const std::size_t complete =
-        CompleteCharactersLength(pendingBytes.data(), pendingBytes.size(), leadBytes);
+        CompleteCharactersLength(pendingBytes.data(), pendingBytes.size(), layout);
     std::wstring text;
     if (complete > 0) {
         const int ansiLength = static_cast<int>(complete);
@@ -63,11 +73,36 @@ std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
     return text;
 }
 
+static_assert(kNoBestFitChars == WC_NO_BEST_FIT_CHARS, "WC_NO_BEST_FIT_CHARS");
+static_assert(kErrInvalidChars == WC_ERR_INVALID_CHARS, "WC_ERR_INVALID_CHARS");
+static_assert(kUtf8CodePage == CP_UTF8, "CP_UTF8");
+
+bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi) {
+    ansi.clear();
+    if (text.empty()) {
+        return true;
+    }
+    codePage = ResolvedCodePage(codePage);
+    const ExactConversion exact = ExactConversionFor(codePage);
+    const int wideLength = static_cast<int>(text.size());
+    BOOL usedDefaultChar = FALSE;
+    BOOL* const usedDefault = exact.AsksUsedDefaultChar ? &usedDefaultChar : nullptr;
+    const int size = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength, nullptr,
+                                           0, nullptr, usedDefault);
+    if (size <= 0 || usedDefaultChar) {
+        return false;
+    }
+    ansi.resize(static_cast<std::size_t>(size));
+    const int written = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength,
+                                              &ansi[0], size, nullptr, usedDefault);
+    return written == size && !usedDefaultChar;
+}
+
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
     Pending_.clear();
     PendingBytes_.clear();
-    LeadBytes_ = LeadByteTable{};
+    AnsiLayout_ = CodePageLayout{};
 }
 
 void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
@@ -76,12 +111,12 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     // Checked before anything is opened.
     const std::wstring commandLineText = EncoderCommandLine(sourcePath, options);
     std::string ansiExePath;
-    if (!ToAnsi(exePath, ansiExePath)) {
+    if (!ToAnsi(CP_ACP, exePath, ansiExePath)) {
         ThrowLinkError(L"The encoder's path contains characters that cannot be used to start it: " +
                        exePath);
     }
     std::string ansiCommandLine;
-    if (!ToAnsi(commandLineText, ansiCommandLine)) {
+    if (!ToAnsi(CP_ACP, commandLineText, ansiCommandLine)) {
         ThrowLinkError(L"The source file's path contains characters that the encoder cannot "
                        L"receive: " +
                        sourcePath);
@@ -104,7 +139,7 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     if (!::SetHandleInformation(hReadPipe_.get(), HANDLE_FLAG_INHERIT, 0)) {
         ThrowLinkError(L"Unable to create a pipe.");
     }
-    LeadBytes_ = LeadBytesOf(CP_ACP);
+    AnsiLayout_ = LayoutOfCodePage(CP_ACP);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof(STARTUPINFOA);
@@ -151,7 +186,7 @@ bool EncoderLink::ReadAvailable(std::wstring& text) {
     if (!::ReadFile(hReadPipe_.get(), &bytes[0], waiting, &received, nullptr)) {
         ThrowLinkError(L"Unable to read from the pipe.");
     }
-    text = DecodeReceived(CP_ACP, LeadBytes_, PendingBytes_, bytes.data(), received);
+    text = DecodeReceived(CP_ACP, AnsiLayout_, PendingBytes_, bytes.data(), received);
     return true;
 }
 

@@ -52,15 +52,21 @@ class EncoderLink final : public EncoderPort {
     AutoCloseHandle hReadPipe_;
     AutoCloseHandle hWritePipe_; // our copy stays open until CloseEncoder
     std::wstring Pending_;
-    std::string PendingBytes_;  // a lead byte whose trail byte is still in the pipe
-    LeadByteTable LeadBytes_{}; // of the ANSI code page, filled by StartEncoder
+    std::string PendingBytes_;    // a character's start whose rest is still in the pipe
+    CodePageLayout AnsiLayout_{}; // of the ANSI code page, filled by StartEncoder
 };
 
-// Lead bytes of a code page's double-byte characters; none for a single-byte one.
-LeadByteTable LeadBytesOf(UINT codePage);
+// How a code page (CP_ACP for the ANSI one) builds its characters: UTF-8, or
+// the lead bytes of its double-byte characters (none for a single-byte one).
+CodePageLayout LayoutOfCodePage(UINT codePage);
 
 // Converts `pendingBytes` followed by `bytes` from the code page to wide text.
-// A double-byte character cut off at the end stays in `pendingBytes` for the
-// next call, so no character is ever split between two reads.
-std::wstring DecodeReceived(UINT codePage, const LeadByteTable& leadBytes,
+// A character cut off at the end stays in `pendingBytes` for the next call,
+// so no character is ever split between two reads.
+std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout,
                             std::string& pendingBytes, const char* bytes, std::size_t size);
+
+// The form of `text` in the code page (CP_ACP for the ANSI one), or false if
+// a character has no exact counterpart there: a best-fit substitute would
+// name another file or change the arguments.
+bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi);

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick jwm
   python3 python3-gi gir1.2-gtk-3.0
+  locales
   zip
 )
 

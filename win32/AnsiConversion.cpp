@@ -2,25 +2,6 @@
 
 #include <windows.h>
 
-bool ToAnsi(const std::wstring& text, std::string& ansi) {
-    ansi.clear();
-    if (text.empty()) {
-        return true;
-    }
-    const int wideLength = static_cast<int>(text.size());
-    BOOL usedDefaultChar = FALSE;
-    const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength,
-                                           nullptr, 0, nullptr, &usedDefaultChar);
-    if (size <= 0 || usedDefaultChar) {
-        return false;
-    }
-    ansi.resize(static_cast<std::size_t>(size));
-    usedDefaultChar = FALSE;
-    const int written = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength,
-                                              &ansi[0], size, nullptr, &usedDefaultChar);
-    return written == size && !usedDefaultChar;
-}
-
 std::wstring FromAnsi(const std::string& text) {
     if (text.empty()) {
         return L"";

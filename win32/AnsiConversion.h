@@ -1,12 +1,9 @@
 #pragma once
-// Text between the program's wide strings and the system's ANSI code page, in
-// which the encoder reads its command line and writes its messages.
+// Text between the program's wide strings and the system's ANSI code page,
+// for the window's own texts and typed keys. The encoder's command line and
+// messages are converted by the encoder link.
 
 #include <string>
-
-// The ANSI form of `text`, or false if a character has no exact counterpart:
-// a best-fit substitute would name another file or change the arguments.
-bool ToAnsi(const std::wstring& text, std::string& ansi);
 
 // ANSI text as wide text.
 std::wstring FromAnsi(const std::string& text);

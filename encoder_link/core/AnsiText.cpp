@@ -1,17 +1,98 @@
 #include "encoder_link/core/AnsiText.h"
 
-std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
+namespace {
+
+bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The length of the UTF-8 sequence that `lead` starts, or 0 for a byte that
+// starts none (a continuation byte, or one no well-formed text holds).
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+// Whether `second` may follow `lead`: the ranges that keep out overlong
+// forms, surrogates and code points above U+10FFFF.
+bool FitsAfterLead(unsigned char lead, unsigned char second) {
+    switch (lead) {
+    case 0xE0:
+        return second >= 0xA0 && second <= 0xBF;
+    case 0xED:
+        return second >= 0x80 && second <= 0x9F;
+    case 0xF0:
+        return second >= 0x90 && second <= 0xBF;
+    case 0xF4:
+        return second >= 0x80 && second <= 0x8F;
+    default:
+        return IsContinuation(second);
+    }
+}
+
+std::size_t CompleteUtf8Length(const unsigned char* bytes, std::size_t size) {
+    // Only a sequence's first three bytes can wait for the rest, so the
+    // start of the cut-off one lies among the last three bytes.
+    const std::size_t earliest = size > 3 ? size - 3 : 0;
+    for (std::size_t start = size; start > earliest;) {
+        --start;
+        if (IsContinuation(bytes[start])) {
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes[start]);
+        const std::size_t present = size - start;
+        if (length == 0 || present >= length) {
+            return size; // complete, or never a character: nothing waits
+        }
+        if (present >= 2 && !FitsAfterLead(bytes[start], bytes[start + 1])) {
+            return size;
+        }
+        for (std::size_t i = start + 2; i < size; ++i) {
+            if (!IsContinuation(bytes[i])) {
+                return size;
+            }
+        }
+        return start;
+    }
+    return size;
+}
+
+std::size_t CompleteDoubleByteLength(const unsigned char* bytes, std::size_t size,
                                      const LeadByteTable& leadBytes) {
     // Walk forward from a known boundary: a trail byte can look like a lead
     // byte, so the end of the text alone cannot tell.
     std::size_t position = 0;
     while (position < size) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[position]);
-        const std::size_t length = leadBytes[byte] ? 2 : 1;
+        const std::size_t length = leadBytes[bytes[position]] ? 2 : 1;
         if (position + length > size) {
             break;
         }
         position += length;
     }
     return position;
+}
+
+} // namespace
+
+std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
+                                     const CodePageLayout& layout) {
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
+    return layout.Utf8 ? CompleteUtf8Length(unsignedBytes, size)
+                       : CompleteDoubleByteLength(unsignedBytes, size, layout.LeadBytes);
+}
+
+ExactConversion ExactConversionFor(unsigned codePage) {
+    if (codePage == kUtf8CodePage) {
+        return {kErrInvalidChars, false};
+    }
+    return {kNoBestFitChars, true};
 }

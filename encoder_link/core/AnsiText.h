@@ -1,6 +1,8 @@
 #pragma once
-// Where ANSI text may be cut: a double-byte code page must never have a
-// character split between two conversions.
+// Text in the system's ANSI code page, whichever it is: single-byte,
+// double-byte or UTF-8. Where it may be cut, so that no character is split
+// between two conversions, and how it is converted so that a character
+// without an exact counterpart is caught rather than replaced.
 
 #include <array>
 #include <cstddef>
@@ -8,7 +10,32 @@
 // True for the lead bytes of the code page's double-byte characters.
 using LeadByteTable = std::array<bool, 256>;
 
+constexpr unsigned kUtf8CodePage = 65001;
+
+// How the code page builds its characters from bytes.
+struct CodePageLayout {
+    bool Utf8 = false;         // one to four bytes a character
+    LeadByteTable LeadBytes{}; // a double-byte code page's; none otherwise
+};
+
 // Length of the longest prefix of `bytes` that ends on a character boundary.
-// At most the last byte (a lead byte whose trail has not arrived) is left out.
+// What is left out is the start of a character whose rest has not arrived:
+// a lead byte, or up to three bytes of a UTF-8 sequence. Bytes that can
+// never become a character are not held back.
 std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
-                                     const LeadByteTable& leadBytes);
+                                     const CodePageLayout& layout);
+
+// WideCharToMultiByte's flags, by value.
+constexpr unsigned long kNoBestFitChars = 0x400; // WC_NO_BEST_FIT_CHARS
+constexpr unsigned long kErrInvalidChars = 0x80; // WC_ERR_INVALID_CHARS
+
+// How text goes into a code page exactly. A single- or double-byte code page
+// would otherwise put a look-alike or its default character in place of one
+// it lacks; both are caught by the flag and the used-default answer. UTF-8
+// takes neither (the conversion fails with them) and has every character;
+// only a lone surrogate has no form in it, which its own flag catches.
+struct ExactConversion {
+    unsigned long Flags = 0;
+    bool AsksUsedDefaultChar = false;
+};
+ExactConversion ExactConversionFor(unsigned codePage);

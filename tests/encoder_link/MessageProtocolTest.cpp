@@ -122,11 +122,11 @@ class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
 
 TEST_P(AnsiBoundary, NeverCutsADoubleByteCharacter) {
     // Lead bytes of code page 932: 0x81-0x9F and 0xE0-0xFC.
-    LeadByteTable lead{};
-    for (int b = 0x81; b <= 0x9F; ++b) lead[b] = true;
-    for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = true;
+    CodePageLayout layout;
+    for (int b = 0x81; b <= 0x9F; ++b) layout.LeadBytes[b] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b) layout.LeadBytes[b] = true;
     const AnsiCase& c = GetParam();
-    EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), lead), c.Complete);
+    EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), layout), c.Complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,5 +138,59 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
                     AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
     [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
+
+class Utf8Boundary : public testing::TestWithParam<AnsiCase> {};
+
+TEST_P(Utf8Boundary, HoldsBackOnlyTheStartOfASequence) {
+    CodePageLayout layout;
+    layout.Utf8 = true;
+    const AnsiCase& c = GetParam();
+    EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), layout), c.Complete);
+}
+
+// U+0416 is D0 96, U+4E2D is E4 B8 AD, U+1F600 is F0 9F 98 80.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Boundary,
+    testing::Values(
+        AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
+        AnsiCase{"WholeCharacters", "\xd0\x96\xe4\xb8\xad\xf0\x9f\x98\x80", 9},
+        AnsiCase{"TwoByteLeadLast", "a\xd0", 1},
+        AnsiCase{"ThreeByteCutAfterOne", "a\xe4", 1},
+        AnsiCase{"ThreeByteCutAfterTwo", "a\xe4\xb8", 1},
+        AnsiCase{"FourByteCutAfterThree", "a\xf0\x9f\x98", 1},
+        AnsiCase{"OnlyTheCutOffPart", "\xd0\x96\xe4\xb8", 2},
+        // Bytes that no further byte can make a character go through now, to
+        // be shown as replacement characters.
+        AnsiCase{"LoneContinuation", "a\x80", 2},
+        AnsiCase{"ContinuationsPastAnyLead", "\xf0\x9f\x98\x80\x80", 5},
+        AnsiCase{"NeverALead", "a\xc0", 2}, AnsiCase{"BeyondUnicode", "a\xf5\x80", 3},
+        AnsiCase{"OverlongStart", "a\xe0\x80", 3},
+        AnsiCase{"SurrogateStart", "a\xed\xa0", 3},
+        AnsiCase{"AboveU10FFFFStart", "a\xf4\x90", 3},
+        AnsiCase{"LeadCutByAscii", "\xe4\xb8" "a", 3},
+        AnsiCase{"LeadCutByLead", "\xe4\xe4\xb8", 1}),
+    [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
+
+TEST(ExactConversion, UsesOnlyWhatTheCodePageAllows) {
+    struct Case {
+        unsigned CodePage;
+        unsigned long Flags;
+        bool AsksUsedDefaultChar;
+    };
+    // UTF-8 refuses WC_NO_BEST_FIT_CHARS and a used-default-char answer;
+    // WC_ERR_INVALID_CHARS, which catches a lone surrogate, is for UTF-8 only.
+    const Case cases[] = {
+        {1252, kNoBestFitChars, true},
+        {932, kNoBestFitChars, true},
+        {65001, kErrInvalidChars, false},
+    };
+    for (const Case& c : cases) {
+        const ExactConversion exact = ExactConversionFor(c.CodePage);
+        EXPECT_EQ(exact.Flags, c.Flags) << c.CodePage;
+        EXPECT_EQ(exact.AsksUsedDefaultChar, c.AsksUsedDefaultChar) << c.CodePage;
+    }
+    EXPECT_EQ(0x400ul, kNoBestFitChars);
+    EXPECT_EQ(0x80ul, kErrInvalidChars);
+}
 
 } // namespace

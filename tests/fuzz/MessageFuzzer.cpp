@@ -5,6 +5,7 @@
 // Input layout:
 //   byte 0, bit 0: decimal separator, 0 for "." and 1 for ","
 //   byte 0, bit 1: code page, 0 for single-byte, 1 for double-byte (lead bytes as in 932)
+//   byte 0, bit 2: 1 for UTF-8, whatever bit 1 says
 //   byte 1:        pattern of read sizes (see ReadSizes)
 //   the rest:      what the encoder writes
 // The starting inputs in corpus/ begin with printable header bytes ("0@", "1A", ...).
@@ -36,29 +37,89 @@ void Require(bool condition, const char* what) {
     }
 }
 
-LeadByteTable SingleByteLeads() {
-    return LeadByteTable{};
+CodePageLayout SingleByteLayout() {
+    return CodePageLayout{};
 }
 
-LeadByteTable DoubleByteLeads() {
-    LeadByteTable lead{};
+CodePageLayout DoubleByteLayout() {
+    CodePageLayout layout;
     for (int b = 0x81; b <= 0x9F; ++b)
-        lead[static_cast<std::size_t>(b)] = true;
+        layout.LeadBytes[static_cast<std::size_t>(b)] = true;
     for (int b = 0xE0; b <= 0xFC; ++b)
-        lead[static_cast<std::size_t>(b)] = true;
-    return lead;
+        layout.LeadBytes[static_cast<std::size_t>(b)] = true;
+    return layout;
+}
+
+CodePageLayout Utf8Layout() {
+    CodePageLayout layout;
+    layout.Utf8 = true;
+    return layout;
+}
+
+// A well-formed UTF-8 sequence's length at `bytes`, or 0 where none starts;
+// `truncated` is set when the bytes end inside one that could still be whole.
+std::size_t Utf8SequenceAt(const unsigned char* bytes, std::size_t size, bool& truncated) {
+    truncated = false;
+    const unsigned char lead = bytes[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i == size) {
+            truncated = true;
+            return 0;
+        }
+        const unsigned char byte = bytes[i];
+        if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 // Stand-in for the ANSI conversion. It is deterministic, so text converted in
 // pieces can be compared with the same bytes converted in one go. A byte pair
 // becomes one character at or above U+8100, never a CR, an LF or a blank, as
-// in a real double-byte code page.
-std::wstring Decode(const unsigned char* bytes, std::size_t size, const LeadByteTable& lead) {
+// in a real double-byte code page. UTF-8 sequences become their code points,
+// and each byte of a malformed or cut-off one U+FFFD.
+std::wstring Decode(const unsigned char* bytes, std::size_t size, const CodePageLayout& layout) {
     std::wstring text;
     text.reserve(size);
     std::size_t i = 0;
     while (i < size) {
-        if (lead[bytes[i]]) {
+        if (layout.Utf8) {
+            // A piece may end in a sequence's start when the byte after it
+            // is already known to break it. One that a later byte would have
+            // completed shows as a difference from the whole text's conversion.
+            bool truncated = false;
+            const std::size_t length = Utf8SequenceAt(bytes + i, size - i, truncated);
+            if (length == 0) {
+                text += L'\uFFFD';
+                ++i;
+                continue;
+            }
+            unsigned long point = length == 1 ? bytes[i] : bytes[i] & (0x7Fu >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                point = point << 6 | (bytes[i + k] & 0x3Fu);
+            }
+            text += static_cast<wchar_t>(point);
+            i += length;
+        } else if (layout.LeadBytes[bytes[i]]) {
             Require(i + 1 < size, "a converted piece ends inside a double-byte character");
             text += static_cast<wchar_t>(bytes[i] << 8 | bytes[i + 1]);
             i += 2;
@@ -68,6 +129,20 @@ std::wstring Decode(const unsigned char* bytes, std::size_t size, const LeadByte
         }
     }
     return text;
+}
+
+// Whether the held-back bytes are the start of a character that later bytes
+// can complete.
+bool CanBecomeACharacter(const std::vector<unsigned char>& held, const CodePageLayout& layout) {
+    if (held.empty()) {
+        return true;
+    }
+    if (!layout.Utf8) {
+        return held.size() == 1 && layout.LeadBytes[held[0]];
+    }
+    bool truncated = false;
+    Utf8SequenceAt(held.data(), held.size(), truncated);
+    return truncated;
 }
 
 // Read sizes from 0 (an empty poll) up to a limit chosen by the pattern byte;
@@ -212,7 +287,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::wstring separator = (data[0] & 1) != 0 ? L"," : L".";
-    const LeadByteTable lead = (data[0] & 2) != 0 ? DoubleByteLeads() : SingleByteLeads();
+    const CodePageLayout layout = (data[0] & 4) != 0   ? Utf8Layout()
+                                  : (data[0] & 2) != 0 ? DoubleByteLayout()
+                                                       : SingleByteLayout();
     ReadSizes sizes(data[1]);
     const unsigned char* bytes = data + 2;
     const std::size_t total = size - 2;
@@ -240,10 +317,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         offset += readSize;
 
         const std::size_t complete = CompleteCharactersLength(
-            reinterpret_cast<const char*>(carry.data()), carry.size(), lead);
-        Require(complete <= carry.size() && carry.size() - complete <= 1,
-                "more than one byte held back");
-        const std::wstring received = Decode(carry.data(), complete, lead);
+            reinterpret_cast<const char*>(carry.data()), carry.size(), layout);
+        Require(complete <= carry.size() && carry.size() - complete <= (layout.Utf8 ? 3 : 1),
+                "more bytes held back than a character's start");
+        const std::wstring received = Decode(carry.data(), complete, layout);
         converted += complete;
         carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(complete));
 
@@ -274,15 +351,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         batches.push_back(lines);
     }
 
-    // No byte is lost: all were converted except at most one lead byte at a
-    // character boundary, and the text comes out as it went in.
+    // No byte is lost: all were converted except the start of a character at
+    // the end, and the text comes out as it went in.
     Require(converted + carry.size() == total, "bytes lost between reads");
     const std::size_t whole =
-        CompleteCharactersLength(reinterpret_cast<const char*>(bytes), total, lead);
+        CompleteCharactersLength(reinterpret_cast<const char*>(bytes), total, layout);
     Require(whole == converted, "pieces and the whole cut at different places");
-    Require(carry.empty() || lead[carry[0]], "a byte held back that is no lead byte");
+    Require(CanBecomeACharacter(carry, layout), "bytes held back that no byte can complete");
     Require(!HasCrLf(pending, 0), "pending text holds a CR LF");
-    Require(delivered + pending == Decode(bytes, whole, lead),
+    Require(delivered + pending == Decode(bytes, whole, layout),
             "lines and pending differ from the input");
 
     // The whole run over the same polls: it stops at the first fault, with
