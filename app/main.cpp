@@ -3,10 +3,14 @@
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
 #include "win32/ScopedWin32.h"
+#include "win32/SystemLibrary.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    // Before anything can load a DLL: the program often lies in a downloads
+    // folder, where a DLL of a system name may lie beside it.
+    RestrictLibrarySearch();
     // The link holds an encode's process and pipe for the length of a run.
     EncoderLink encoder;
     frmTolvaneDrop form(encoder);

@@ -2,6 +2,21 @@
 
 #include <cwchar>
 
+void RestrictLibrarySearch() noexcept {
+    // Windows 8 and later, and Windows 7 with the update that added the
+    // search flags, have SetDefaultDllDirectories.
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories = LibraryFunction<SetDefaultDllDirectoriesFunction>(
+        ::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+    if (setDefaultDllDirectories != nullptr &&
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        return;
+    }
+    // Without it the program's own folder stays in the search; the current
+    // directory at least goes.
+    ::SetDllDirectoryW(L"");
+}
+
 ScopedLibrary LoadSystemLibrary(const wchar_t* fileName) noexcept {
     ScopedLibrary library(::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (library || ::GetLastError() != ERROR_INVALID_PARAMETER) {

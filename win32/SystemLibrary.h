@@ -5,6 +5,11 @@
 
 #include "win32/ScopedWin32.h"
 
+// Takes the program's own folder and the current directory out of the search
+// for every DLL loaded from now on, by the program or by Windows on its
+// behalf: only System32 is searched. Called first thing at start.
+void RestrictLibrarySearch() noexcept;
+
 // Loads `fileName` (such as L"shell32.dll") from System32; empty on failure.
 ScopedLibrary LoadSystemLibrary(const wchar_t* fileName) noexcept;
 

@@ -1,4 +1,6 @@
-# Fails unless the executable imports only DLLs that every Windows has.
+# Fails unless the executable imports only DLLs that every Windows has, and
+# its header asks for address space layout randomisation, data execution
+# prevention and no terminal-server compatibility shims.
 # cmake -DEXE=TolvaneDrop.exe -DOBJDUMP=i686-w64-mingw32-objdump -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.16)
 set(SYSTEM_DLLS
@@ -20,4 +22,24 @@ foreach(line IN LISTS lines)
         message(FATAL_ERROR "${EXE} imports ${dll}, which is not a system DLL")
     endif()
     message(STATUS "imports ${dll}")
+endforeach()
+
+# The optional header's DllCharacteristics, in hex.
+if(NOT dump MATCHES "DllCharacteristics[ \t]+([0-9a-fA-F]+)")
+    message(FATAL_ERROR "no DllCharacteristics in the header of ${EXE}")
+endif()
+set(characteristics_hex ${CMAKE_MATCH_1})
+math(EXPR characteristics "0x${characteristics_hex}")
+foreach(flag IN ITEMS
+        "0x0040 IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"
+        "0x0100 IMAGE_DLLCHARACTERISTICS_NX_COMPAT"
+        "0x8000 IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE")
+    separate_arguments(flag)
+    list(GET flag 0 bit)
+    list(GET flag 1 name)
+    math(EXPR set "${characteristics} & ${bit}")
+    if(set EQUAL 0)
+        message(FATAL_ERROR "${EXE} lacks ${name} (DllCharacteristics 0x${characteristics_hex})")
+    endif()
+    message(STATUS "sets ${name}")
 endforeach()
