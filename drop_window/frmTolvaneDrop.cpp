@@ -7,6 +7,7 @@
 #include "win32/SystemQueries.h"
 #include "win32/WindowHelpers.h"
 
+#include <cwchar>
 #include <new>
 #include <utility>
 
@@ -103,6 +104,11 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (focusKeeper_.OnActivate(hwnd_, wParam)) {
             return 0;
+        }
+        break;
+    case WM_SETTINGCHANGE:
+        if (lParam != 0 && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0) {
+            run_.SetDecimalSeparator(DecimalSeparator());
         }
         break;
     case WM_DPICHANGED: {

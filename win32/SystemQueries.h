@@ -1,5 +1,5 @@
 #pragma once
-// Small questions to the system that the window asks once: where the program
+// Small questions to the system that the window asks: where the program
 // lies, its version, and the user's decimal separator.
 
 #include <string>
@@ -16,5 +16,6 @@ struct VersionNumbers {
 // zeros when the resource is missing.
 VersionNumbers ResourceVersion();
 
-// The decimal separator of the user's regional format; "." if it cannot be read.
+// The decimal separator of the user's regional format as it is now, also
+// after a change while the program runs; "." if it cannot be read.
 std::wstring DecimalSeparator();

@@ -74,6 +74,10 @@ EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& life
     : window_(window), encoder_(encoder), lifecycle_(lifecycle),
       decimalSeparator_(std::move(decimalSeparator)) {}
 
+void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
+    decimalSeparator_ = std::move(decimalSeparator);
+}
+
 void EncodeRun::ShowBusy() {
     Succeeded = false;
     EncoderWindow = 0;

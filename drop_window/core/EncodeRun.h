@@ -54,6 +54,10 @@ class EncodeRun {
     // Resets the counters and switches the window to its busy layout.
     void ShowBusy();
 
+    // The separator of the user's regional format after a change: the
+    // messages and status texts from the next one on follow it.
+    void SetDecimalSeparator(std::wstring decimalSeparator);
+
     // Runs one encode from the start of the encoder to its final box. Never
     // throws: every failure, running out of memory included, goes through the
     // one error path. Returns what the window must do once the run is over.

@@ -102,6 +102,19 @@ TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
     EXPECT_THROW(comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536 29.97 1000")), EncodeError);
 }
 
+TEST_F(Handling, AChangedSeparatorCountsFromTheNextMessageOn) {
+    Handle(L"ENC_START 1 4");
+    Handle(L"PASS_START");
+    Handle(L"PROGRESS 1 1536.5 29.97 1000");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/1 (25%)\r\nFrame 1/4 (29.97 FPS)\r\nSize: 1.5 KB\r\nETA 0:00:01");
+    run.SetDecimalSeparator(L",");
+    Handle(L"PROGRESS 2 1536,5 29,97 1000");
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/1 (50%)\r\nFrame 2/4 (29,97 FPS)\r\nSize: 1,5 KB\r\nETA 0:00:01");
+    EXPECT_NE(FaultOf(L"PROGRESS 3 1536.5 29.97 1000"), L"");
+}
+
 TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
     const struct {
         const wchar_t* Setup;

@@ -71,15 +71,15 @@ std::vector<wchar_t> EnvironmentWithRecord(const std::wstring& record) {
 
 } // namespace
 
-ToolSession::ToolSession(Encoder encoder) {
-    Start(encoder);
+ToolSession::ToolSession(Encoder encoder, const std::vector<FileBesideTool>& besideTool) {
+    Start(encoder, besideTool);
 }
 
 ToolSession::~ToolSession() {
     EndLeftovers();
 }
 
-void ToolSession::Start(Encoder encoder) {
+void ToolSession::Start(Encoder encoder, const std::vector<FileBesideTool>& besideTool) {
     if (folder_.Path().empty()) {
         failure_ = "cannot make a folder under Z:\\tmp";
         return;
@@ -91,6 +91,13 @@ void ToolSession::Start(Encoder encoder) {
     if (encoder == Encoder::StandIn && !folder_.InstallEncoder()) {
         failure_ = "cannot copy " + Narrow(BuiltStandInPath());
         return;
+    }
+
+    for (const FileBesideTool& file : besideTool) {
+        if (!folder_.CopyIn(file.From, file.Name)) {
+            failure_ = "cannot copy " + Narrow(file.From);
+            return;
+        }
     }
 
     // Started from another folder: the tool must find its encoder beside

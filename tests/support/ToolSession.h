@@ -25,11 +25,18 @@ struct ToolControls {
     HWND Progress = nullptr;  // picProgress
 };
 
+// A file that a test places in the tool's folder before the tool starts.
+struct FileBesideTool {
+    std::wstring From;
+    std::wstring Name;
+};
+
 class ToolSession {
   public:
     enum class Encoder { StandIn, Missing };
 
-    explicit ToolSession(Encoder encoder = Encoder::StandIn);
+    explicit ToolSession(Encoder encoder = Encoder::StandIn,
+                         const std::vector<FileBesideTool>& besideTool = {});
     ~ToolSession();
     ToolSession(const ToolSession&) = delete;
     ToolSession& operator=(const ToolSession&) = delete;
@@ -86,7 +93,7 @@ class ToolSession {
     std::vector<DWORD> RunningEncoders() const;
 
   private:
-    void Start(Encoder encoder);
+    void Start(Encoder encoder, const std::vector<FileBesideTool>& besideTool);
     void EndLeftovers() const;
 
     // Declared first, so that it goes last, after every process started from it.
