@@ -26,8 +26,9 @@ constexpr wchar_t kFailedAtBoundary[] = L"TolvaneDrop could not finish what it w
 
 } // namespace
 
-frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder)
-    : run_(*this, encoder, lifecycle_, DecimalSeparator()),
+frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator)
+    : decimalSeparator_(std::move(decimalSeparator)),
+      run_(*this, encoder, lifecycle_, decimalSeparator_()),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) { OnFilesDropped(files); },
                   [this] { OnException(); }) {}
@@ -107,8 +108,10 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_SETTINGCHANGE:
+        // A change of the regional format: the encoder writes its numbers
+        // with the new separator from now on, and the texts show it.
         if (lParam != 0 && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"intl") == 0) {
-            run_.SetDecimalSeparator(DecimalSeparator());
+            run_.SetDecimalSeparator(decimalSeparator_());
         }
         break;
     case WM_DPICHANGED: {

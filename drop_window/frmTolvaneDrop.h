@@ -13,10 +13,12 @@
 #include "win32/BaseWindow.h"
 #include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
+#include "win32/SystemQueries.h"
 #include "win32/WindowHelpers.h"
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,10 @@ extern const wchar_t kMainWindowClass[];
 class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, public MessageFilter {
   public:
     // The encoder is reached through `encoder` for every run of the window.
-    explicit frmTolvaneDrop(EncoderPort& encoder);
+    // `decimalSeparator` answers the user's decimal separator, asked at the
+    // start and again at every change of the regional format.
+    explicit frmTolvaneDrop(EncoderPort& encoder,
+                            std::function<std::wstring()> decimalSeparator = DecimalSeparator);
     ~frmTolvaneDrop() override;
     frmTolvaneDrop(const frmTolvaneDrop&) = delete;
     frmTolvaneDrop& operator=(const frmTolvaneDrop&) = delete;
@@ -76,6 +81,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     std::wstring Options;
 
     RunLifecycle lifecycle_;
+    std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer
     EncodeRun run_;
 
     KeyTrail keyTrail_;

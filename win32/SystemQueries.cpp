@@ -44,18 +44,9 @@ VersionNumbers ResourceVersion() {
 }
 
 std::wstring DecimalSeparator() {
-    // The user's regional format keeps its separator here; the Control Panel
-    // and Settings write it before they announce the change with
-    // WM_SETTINGCHANGE "intl". A running process's GetLocaleInfo may go on
-    // answering what it read first (Wine's does), so it is only the fallback.
-    // The system allows up to three characters.
-    wchar_t separator[8] = L"";
-    DWORD size = sizeof separator;
-    if (::RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\International", L"sDecimal",
-                       RRF_RT_REG_SZ, nullptr, separator, &size) == ERROR_SUCCESS &&
-        separator[0] != L'\0') {
-        return separator;
-    }
+    // Asked again at every change of the regional format: Windows hands a
+    // running process the new settings once it has announced them.
+    wchar_t separator[8] = L".";
     if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) == 0) {
         return L".";
     }
