@@ -9,8 +9,11 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // Before anything can load a DLL: the program often lies in a downloads
-    // folder, where a DLL of a system name may lie beside it.
+    // folder, where a DLL of a system name may lie beside it. (The tests
+    // build it once without, to show what a planted DLL would do then.)
+#ifndef TOLVANE_DEFAULT_DLL_SEARCH
     RestrictLibrarySearch();
+#endif
     // The link holds an encode's process and pipe for the length of a run.
     EncoderLink encoder;
     frmTolvaneDrop form(encoder);

@@ -1,5 +1,5 @@
-// Loads the DLL named on its command line with a bare LoadLibraryW, the
-// default search order: its own folder first. Exit code 0 once it is loaded.
+// Loads the DLL named on its command line with a bare LoadLibraryW, by the
+// default search order: its own folder first. It ends at once either way.
 
 #include <windows.h>
 
@@ -11,5 +11,9 @@ int main(int argc, char** argv) {
     }
     const std::string name = argv[1];
     const std::wstring wide(name.begin(), name.end()); // the names are ASCII
-    return ::LoadLibraryW(wide.c_str()) != nullptr ? 0 : 1;
+    const HMODULE library = ::LoadLibraryW(wide.c_str());
+    if (library != nullptr) {
+        ::FreeLibrary(library);
+    }
+    return 0;
 }

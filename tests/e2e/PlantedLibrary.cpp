@@ -1,6 +1,7 @@
 // A DLL to plant beside the tool under a system DLL's name: when a process
 // loads it, it adds that process's path to a marker file beside itself,
-// "<its own path>.loaded". It exports nothing.
+// "<its own path>.loaded", and then refuses to load: it has none of the
+// system DLL's functions.
 
 #include <windows.h>
 
@@ -24,5 +25,5 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
         ::WriteFile(file, loader, loaderLength, &written, nullptr);
         ::CloseHandle(file);
     }
-    return TRUE;
+    return FALSE;
 }

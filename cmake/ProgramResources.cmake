@@ -1,0 +1,16 @@
+# The program's resources: the version information and the manifest, with
+# the numbers of the CMake project, added to `target`. The shipped program
+# and the tests' build of it without the DLL search restriction share them.
+function(tolvane_program_resources target)
+    # The version text of the string table: major, then the minor with two digits ("0.04").
+    if(PROJECT_VERSION_MINOR LESS 10)
+        set(TOLVANE_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.0${PROJECT_VERSION_MINOR}")
+    else()
+        set(TOLVANE_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+    endif()
+    set(TOLVANE_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+    configure_file(${CMAKE_SOURCE_DIR}/app/TolvaneDrop.manifest.in ${TOLVANE_MANIFEST} @ONLY)
+    configure_file(${CMAKE_SOURCE_DIR}/app/TolvaneDrop.rc.in
+        ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+endfunction()
