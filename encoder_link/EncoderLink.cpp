@@ -26,11 +26,9 @@ bool PeekWaitingBytes(HANDLE pipe, DWORD& waiting) {
     return ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) != FALSE;
 }
 
-} // namespace
-
-namespace {
-
-UINT ResolvedCodePage(UINT codePage) { return codePage == CP_ACP ? ::GetACP() : codePage; }
+UINT ResolvedCodePage(UINT codePage) {
+    return codePage == CP_ACP ? ::GetACP() : codePage;
+}
 
 } // namespace
 
@@ -54,8 +52,8 @@ CodePageLayout LayoutOfCodePage(UINT codePage) {
     return layout;
 }
 
-std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout,
-                            std::string& pendingBytes, const char* bytes, std::size_t size) {
+std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
+                            const char* bytes, std::size_t size) {
     pendingBytes.append(bytes, size);
     const std::size_t complete =
         CompleteCharactersLength(pendingBytes.data(), pendingBytes.size(), layout);

@@ -63,8 +63,8 @@ CodePageLayout LayoutOfCodePage(UINT codePage);
 // Converts `pendingBytes` followed by `bytes` from the code page to wide text.
 // A character cut off at the end stays in `pendingBytes` for the next call,
 // so no character is ever split between two reads.
-std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout,
-                            std::string& pendingBytes, const char* bytes, std::size_t size);
+std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
+                            const char* bytes, std::size_t size);
 
 // The form of `text` in the code page (CP_ACP for the ANSI one), or false if
 // a character has no exact counterpart there: a best-fit substitute would

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool IsContinuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
 
 // The length of the UTF-8 sequence that `lead` starts, or 0 for a byte that
 // starts none (a continuation byte, or one no well-formed text holds).

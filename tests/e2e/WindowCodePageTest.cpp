@@ -20,8 +20,8 @@ namespace {
 // the same address in every process, and GetACP ignores the argument that a
 // thread routine gets.
 UINT AnsiCodePageOf(HANDLE process) {
-    const auto getAcp = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetACP")));
+    const auto getAcp = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetACP")));
     const AutoCloseHandle thread(
         ::CreateRemoteThread(process, nullptr, 0, getAcp, nullptr, 0, nullptr));
     DWORD codePage = 0;
@@ -42,8 +42,8 @@ class WindowCodePage : public testing::Test {
 };
 
 TEST_F(WindowCodePage, APathWithCyrillicAndCjkReachesTheEncoderExactly) {
-    const std::wstring source = tool.WriteScript(L"\u043a\u043b\u0438\u043f \u4e2d\u6587.avs",
-                                                 "exit 0\n");
+    const std::wstring source =
+        tool.WriteScript(L"\u043a\u043b\u0438\u043f \u4e2d\u6587.avs", "exit 0\n");
     ASSERT_TRUE(DropFiles(tool, {source}));
     std::string commandLine;
     ASSERT_TRUE(tool.WaitForRecord(commandLine));
