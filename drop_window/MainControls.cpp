@@ -1,9 +1,11 @@
 #include "drop_window/MainControls.h"
 
+#include "drop_window/core/Keyboard.h"
 #include "progress_bar/ProgressBar.h"
 #include "win32/Dpi.h"
 #include "win32/WindowHelpers.h"
 
+#include <optional>
 #include <utility>
 
 void MainControls::Create(HWND window, HINSTANCE instance) {
@@ -57,4 +59,28 @@ void MainControls::Show(WindowLayout layout) const {
 
 bool MainControls::IsChecked(HWND checkBox) const {
     return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void MainControls::TabFrom(HWND focus, bool backward) const {
+    const auto controls = All();
+    UsableControls usable{};
+    std::optional<Control> from;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        usable[i] = ::IsWindowVisible(controls[i]) && ::IsWindowEnabled(controls[i]);
+        if (controls[i] == focus) {
+            from = static_cast<Control>(i);
+        }
+    }
+    const std::optional<Control> to = NextTabStop(from, backward, usable);
+    if (!to) {
+        return;
+    }
+    const HWND next = controls[static_cast<std::size_t>(*to)];
+    // As the dialog manager does: focus rectangles show from the first Tab
+    // on, and a text box is entered with its whole text selected.
+    ::SendMessageW(::GetParent(next), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    if ((::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+        ::SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    ::SetFocus(next);
 }

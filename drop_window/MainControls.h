@@ -30,6 +30,9 @@ struct MainControls {
     // gives the keyboard focus to chkOpt_2Pass.
     void Show(WindowLayout layout) const;
     bool IsChecked(HWND checkBox) const;
+    // Tab (or Shift+Tab, `backward`) from the control that has the focus, or
+    // from the window: the next shown tab stop gets the focus, as in a dialog.
+    void TabFrom(HWND focus, bool backward) const;
 
   private:
     // In the order of Control, which is also the tab order.
