@@ -24,7 +24,8 @@ void MainControls::Create(HWND window, HINSTANCE instance) {
     cmdStop = make(L"BUTTON", L"Stop", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, kStopId);
     txtStatus = make(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_CENTER | ES_READONLY,
                      WS_EX_CLIENTEDGE, 0);
-    picProgress = make(kProgressBarClass, L"", 0, WS_EX_CLIENTEDGE, 0);
+    // The bar draws no text: its caption is its name for assistive technology.
+    picProgress = make(kProgressBarClass, L"Encode progress", 0, WS_EX_CLIENTEDGE, 0);
 }
 
 std::array<HWND, static_cast<std::size_t>(Control::Count)> MainControls::All() const {
