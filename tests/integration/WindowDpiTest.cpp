@@ -15,7 +15,9 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,7 +47,14 @@ RECT RectInParent(HWND control) {
     return rect;
 }
 
-// Checks the client size and every control's place at `dpi`.
+bool IsCheckBox(int control) {
+    return control == static_cast<int>(Control::Opt2Pass) ||
+           control == static_cast<int>(Control::OptOverwrite);
+}
+
+// Checks the client size and every control's place at `dpi`: the twips'
+// place, except that a check box may be wider, as far as the frame's right
+// edge, where its caption needs it (ExpectCaptionsFit).
 void ExpectLayout(HWND window, int dpi) {
     RECT client{};
     ::GetClientRect(window, &client);
@@ -53,14 +62,166 @@ void ExpectLayout(HWND window, int dpi) {
     EXPECT_EQ(client.bottom, TwipsToPixels(kClientTwips.Height, dpi)) << dpi;
     const std::vector<HWND> controls = Controls(window);
     ASSERT_EQ(controls.size(), static_cast<std::size_t>(Control::Count));
+    const PixelRect frame = ControlRect(Control::Drop, dpi);
     for (int i = 0; i < static_cast<int>(Control::Count); ++i) {
         const PixelRect want = ControlRect(static_cast<Control>(i), dpi);
         const RECT got = RectInParent(controls[i]);
         EXPECT_EQ(got.left, want.Left) << "control " << i << " at " << dpi;
         EXPECT_EQ(got.top, want.Top) << "control " << i << " at " << dpi;
-        EXPECT_EQ(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+        if (IsCheckBox(i)) {
+            EXPECT_GE(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+            EXPECT_LE(got.right, frame.Left + frame.Width) << "control " << i << " at " << dpi;
+        } else {
+            EXPECT_EQ(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+        }
         EXPECT_EQ(got.bottom - got.top, want.Height) << "control " << i << " at " << dpi;
     }
+}
+
+// Which columns of the rows [top, bottom) of a control, as it is drawn now,
+// show anything but the dialog colour.
+std::vector<bool> InkColumns(HWND control, int top, int bottom, int skipTop = 0,
+                             int skipBottom = 0) {
+    RECT client{};
+    ::GetClientRect(control, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const ScopedGetDC dc(control);
+    const ScopedMemoryDC memory(::CreateCompatibleDC(dc.get()));
+    void* bits = nullptr;
+    const ScopedBitmap bitmap(
+        ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const ScopedSelectObject selected(memory.get(), bitmap.get());
+    ::BitBlt(memory.get(), 0, 0, width, height, dc.get(), 0, 0, SRCCOPY);
+    ::GdiFlush();
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const uint32_t background =
+        (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    std::vector<bool> ink(static_cast<std::size_t>(width), false);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = top; y < bottom && y < height; ++y) {
+        if (y >= skipTop && y < skipBottom) {
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[y * width + x] & 0xFFFFFF) != background) {
+                ink[static_cast<std::size_t>(x)] = true;
+            }
+        }
+    }
+    return ink;
+}
+
+// Runs of ink columns, [first, last] each.
+std::vector<std::pair<int, int>> InkRuns(const std::vector<bool>& ink) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < static_cast<int>(ink.size()); ++x) {
+        if (!ink[static_cast<std::size_t>(x)]) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
+}
+
+struct Caption {
+    int Extent = 0; // of the text in the control's font
+    int Height = 0; // of the font's characters
+};
+
+Caption MeasureCaption(HWND control) {
+    wchar_t text[128] = {};
+    const int length = ::GetWindowTextW(control, text, 128);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    const ScopedGetDC dc(control);
+    const ScopedSelectObject selected(dc.get(), font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc.get(), text, length, &extent);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc.get(), &metrics);
+    return {extent.cx, metrics.tmHeight};
+}
+
+// What a caption, drawn from `start` for `extent` pixels, must show: ink over
+// its whole measured extent (up to a pixel of the outer letters' bearings at
+// either end), and room for the focus rectangle before `limit`.
+::testing::AssertionResult DrawnWhole(int start, int end, int extent, int limit) {
+    if (end - start + 1 < extent - 2 || start + extent + 1 > limit) {
+        return ::testing::AssertionFailure()
+               << "the caption of " << extent << " pixels is drawn from " << start << " to "
+               << end << " in a text area ending at " << limit;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Measures every caption in its control's font against the text area the
+// control draws it in; idle for the check boxes and the frame, busy for Stop.
+void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
+    const std::vector<HWND> controls = Controls(form.Handle());
+    for (int i : {static_cast<int>(Control::Opt2Pass), static_cast<int>(Control::OptOverwrite)}) {
+        const Caption caption = MeasureCaption(controls[i]);
+        RECT client{};
+        ::GetClientRect(controls[i], &client);
+        // The glyph, then the text.
+        const auto runs = InkRuns(InkColumns(controls[i], 0, client.bottom));
+        ASSERT_GE(runs.size(), 2u) << "check box " << i << " at " << dpi;
+        const int start = runs[1].first;
+        EXPECT_TRUE(DrawnWhole(start, runs.back().second, caption.Extent, client.right))
+            << "check box " << i << " at " << dpi;
+        // Wider than the twips only where they would clip it.
+        const int twipWidth = ControlRect(static_cast<Control>(i), dpi).Width;
+        if (client.right > twipWidth) {
+            EXPECT_GT(start + caption.Extent + 1, twipWidth) << "check box " << i << " at " << dpi;
+        }
+    }
+    {
+        const HWND frame = controls[static_cast<int>(Control::Drop)];
+        const Caption caption = MeasureCaption(frame);
+        RECT client{};
+        ::GetClientRect(frame, &client);
+        // The caption's rows without the frame's top edge through them:
+        // the left edge, the text, the right edge.
+        const int edge = caption.Height / 2 - 1;
+        const auto runs =
+            InkRuns(InkColumns(frame, 0, caption.Height, edge - 1, edge + 2));
+        ASSERT_GE(runs.size(), 3u) << "frame at " << dpi;
+        EXPECT_TRUE(DrawnWhole(runs[1].first, runs[runs.size() - 2].second, caption.Extent,
+                               runs.back().first))
+            << "frame at " << dpi;
+    }
+    form.ShowBusyLayout();
+    form.WaitForNextPoll();
+    {
+        const HWND stop = controls[static_cast<int>(Control::Stop)];
+        const Caption caption = MeasureCaption(stop);
+        RECT client{};
+        ::GetClientRect(stop, &client);
+        // Inside the button's raised edges.
+        const int edge = 3;
+        const auto runs = InkRuns(InkColumns(stop, edge, client.bottom - edge));
+        std::vector<std::pair<int, int>> text;
+        for (const auto& run : runs) {
+            if (run.first >= edge && run.second < client.right - edge) {
+                text.push_back(run);
+            }
+        }
+        ASSERT_FALSE(text.empty()) << "Stop at " << dpi;
+        EXPECT_TRUE(DrawnWhole(text.front().first, text.back().second, caption.Extent,
+                               client.right - edge))
+            << "Stop at " << dpi;
+    }
+    form.ShowIdle();
 }
 
 void ExpectFonts(HWND window, int dpi) {
@@ -112,6 +273,7 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
         const int startDpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
         ExpectLayout(window, startDpi);
         ExpectFonts(window, startDpi);
+        ExpectCaptionsFit(form, startDpi);
         for (int dpi : {120, 144, 192, 96}) {
             RECT suggested{50, 60, 50 + 400, 60 + 400};
             ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
@@ -119,6 +281,7 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
             Pump();
             ExpectLayout(window, dpi);
             ExpectFonts(window, dpi);
+            ExpectCaptionsFit(form, dpi);
             ExpectBarAtHalf(form, picture, dpi);
             RECT frame{};
             ::GetWindowRect(window, &frame);
