@@ -62,7 +62,7 @@ TEST(Layout, ControlsWidenOnlyForCaptionsThatDoNotFitAndStopAtTheFramesEdge) {
         {Control::OptOverwrite, 144, 240, 240}, // the twips give 224
         {Control::OptOverwrite, 144, 400, 314}, // as far as the frame's right edge
         {Control::Opt2Pass, 192, 500, 418},
-        {Control::Drop, 96, 500, 209},          // as wide as it goes already
+        {Control::Drop, 96, 500, 209}, // as wide as it goes already
         {Control::Status, 120, 0, 261},
     };
     for (const auto& c : cases) {

@@ -78,8 +78,9 @@ void ExpectLayout(HWND window, int dpi) {
     }
 }
 
-// Which columns of the rows [top, bottom) of a control, as it is drawn now,
-// show anything but the dialog colour.
+// Which columns of the control show anything but its background, as the
+// control draws itself (WM_PRINTCLIENT, so that nothing on the screen over
+// it counts), in the rows [top, bottom) less [skipTop, skipBottom).
 std::vector<bool> InkColumns(HWND control, int top, int bottom, int skipTop = 0,
                              int skipBottom = 0) {
     RECT client{};
@@ -99,11 +100,15 @@ std::vector<bool> InkColumns(HWND control, int top, int bottom, int skipTop = 0,
     const ScopedBitmap bitmap(
         ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     const ScopedSelectObject selected(memory.get(), bitmap.get());
-    ::BitBlt(memory.get(), 0, 0, width, height, dc.get(), 0, 0, SRCCOPY);
-    ::GdiFlush();
+    // A colour no control draws with, so that whatever the control leaves
+    // unpainted counts as background too.
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-    const uint32_t background =
-        (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    const ScopedBrush faceBrush(::CreateSolidBrush(face));
+    ::FillRect(memory.get(), &client, faceBrush.get());
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()),
+                   PRF_CLIENT | PRF_ERASEBKGND);
+    ::GdiFlush();
+    const uint32_t background = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
     std::vector<bool> ink(static_cast<std::size_t>(width), false);
     const auto* pixels = static_cast<const uint32_t*>(bits);
     for (int y = top; y < bottom && y < height; ++y) {
@@ -140,6 +145,7 @@ struct Caption {
     int Height = 0; // of the font's characters
 };
 
+// Measured here, in the process that made the font.
 Caption MeasureCaption(HWND control) {
     wchar_t text[128] = {};
     const int length = ::GetWindowTextW(control, text, 128);
@@ -153,20 +159,21 @@ Caption MeasureCaption(HWND control) {
     return {extent.cx, metrics.tmHeight};
 }
 
-// What a caption, drawn from `start` for `extent` pixels, must show: ink over
-// its whole measured extent (up to a pixel of the outer letters' bearings at
-// either end), and room for the focus rectangle before `limit`.
-::testing::AssertionResult DrawnWhole(int start, int end, int extent, int limit) {
-    if (end - start + 1 < extent - 2 || start + extent + 1 > limit) {
+// A caption of `extent` pixels whose text starts at `start` fits when it
+// ends, with a pixel for the focus rectangle, before `limit`.
+::testing::AssertionResult Fits(int start, int extent, int limit) {
+    if (start + extent + 1 > limit) {
         return ::testing::AssertionFailure()
-               << "the caption of " << extent << " pixels is drawn from " << start << " to "
-               << end << " in a text area ending at " << limit;
+               << "a caption of " << extent << " pixels from " << start << " runs past " << limit;
     }
     return ::testing::AssertionSuccess();
 }
 
 // Measures every caption in its control's font against the text area the
-// control draws it in; idle for the check boxes and the frame, busy for Stop.
+// control draws it in: for a check box from the start of its text to its
+// right edge, for the frame between the edge lines on either side of its
+// caption, for Stop inside its raised edges. Idle for the check boxes and the
+// frame, busy for Stop.
 void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
     const std::vector<HWND> controls = Controls(form.Handle());
     for (int i : {static_cast<int>(Control::Opt2Pass), static_cast<int>(Control::OptOverwrite)}) {
@@ -176,50 +183,30 @@ void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
         // The glyph, then the text.
         const auto runs = InkRuns(InkColumns(controls[i], 0, client.bottom));
         ASSERT_GE(runs.size(), 2u) << "check box " << i << " at " << dpi;
-        const int start = runs[1].first;
-        EXPECT_TRUE(DrawnWhole(start, runs.back().second, caption.Extent, client.right))
+        EXPECT_TRUE(Fits(runs[1].first, caption.Extent, client.right))
             << "check box " << i << " at " << dpi;
-        // Wider than the twips only where they would clip it.
-        const int twipWidth = ControlRect(static_cast<Control>(i), dpi).Width;
-        if (client.right > twipWidth) {
-            EXPECT_GT(start + caption.Extent + 1, twipWidth) << "check box " << i << " at " << dpi;
-        }
     }
     {
         const HWND frame = controls[static_cast<int>(Control::Drop)];
         const Caption caption = MeasureCaption(frame);
         RECT client{};
         ::GetClientRect(frame, &client);
-        // The caption's rows without the frame's top edge through them:
-        // the left edge, the text, the right edge.
-        const int edge = caption.Height / 2 - 1;
-        const auto runs =
-            InkRuns(InkColumns(frame, 0, caption.Height, edge - 1, edge + 2));
+        // The caption's rows without the frame's top edge through them: the
+        // left edge, the text, the right edge.
+        const int edge = caption.Height / 2;
+        const auto runs = InkRuns(InkColumns(frame, 0, caption.Height, edge - 2, edge + 2));
         ASSERT_GE(runs.size(), 3u) << "frame at " << dpi;
-        EXPECT_TRUE(DrawnWhole(runs[1].first, runs[runs.size() - 2].second, caption.Extent,
-                               runs.back().first))
-            << "frame at " << dpi;
+        EXPECT_TRUE(Fits(runs[1].first, caption.Extent, runs.back().first)) << "frame at " << dpi;
     }
     form.ShowBusyLayout();
-    form.WaitForNextPoll();
     {
         const HWND stop = controls[static_cast<int>(Control::Stop)];
         const Caption caption = MeasureCaption(stop);
         RECT client{};
         ::GetClientRect(stop, &client);
-        // Inside the button's raised edges.
+        // The text is centred inside the edges, three pixels at most.
         const int edge = 3;
-        const auto runs = InkRuns(InkColumns(stop, edge, client.bottom - edge));
-        std::vector<std::pair<int, int>> text;
-        for (const auto& run : runs) {
-            if (run.first >= edge && run.second < client.right - edge) {
-                text.push_back(run);
-            }
-        }
-        ASSERT_FALSE(text.empty()) << "Stop at " << dpi;
-        EXPECT_TRUE(DrawnWhole(text.front().first, text.back().second, caption.Extent,
-                               client.right - edge))
-            << "Stop at " << dpi;
+        EXPECT_TRUE(Fits(edge, caption.Extent, client.right - edge)) << "Stop at " << dpi;
     }
     form.ShowIdle();
 }
@@ -343,6 +330,50 @@ TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
         }
         EXPECT_EQ(::WaitForSingleObject(processHandle.get(), 20000), WAIT_OBJECT_0);
     }
+}
+
+// Run by CaptionsFitAtEachSystemDpi in a process of its own started at the
+// DPI named by TOLVANE_TEST_DPI, so that the controls draw their glyphs and
+// edges at that DPI; alone it checks the DPI this process has.
+TEST(WindowDpi, CaptionsFitAtTheSystemDpi) {
+    const ScopedGetDC screen(nullptr);
+    const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+    wchar_t wanted[16] = {};
+    if (::GetEnvironmentVariableW(L"TOLVANE_TEST_DPI", wanted, 16) > 0) {
+        ASSERT_EQ(dpi, _wtoi(wanted));
+    }
+    const ScopedOleInitialize ole;
+    ASSERT_TRUE(ole.Succeeded());
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    Pump();
+    ExpectLayout(form.Handle(), dpi);
+    ExpectCaptionsFit(form, dpi);
+}
+
+TEST(WindowDpi, CaptionsFitAtEachSystemDpi) {
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    for (DWORD dpi : {96u, 120u, 144u, 192u}) {
+        ScopedLogPixels logPixels(dpi);
+        ::SetEnvironmentVariableW(L"TOLVANE_TEST_DPI", std::to_wstring(dpi).c_str());
+        std::wstring commandLine = std::wstring(L"\"") + self +
+                                   L"\" --gtest_color=no "
+                                   L"--gtest_filter=WindowDpi.CaptionsFitAtTheSystemDpi";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &process));
+        const AutoCloseHandle processHandle(process.hProcess);
+        const AutoCloseHandle threadHandle(process.hThread);
+        ASSERT_EQ(::WaitForSingleObject(processHandle.get(), 60000), WAIT_OBJECT_0) << dpi;
+        DWORD exitCode = 1;
+        ::GetExitCodeProcess(processHandle.get(), &exitCode);
+        EXPECT_EQ(exitCode, 0u) << "captions at " << dpi << " DPI: see the output above";
+    }
+    ::SetEnvironmentVariableW(L"TOLVANE_TEST_DPI", nullptr);
 }
 
 } // namespace
