@@ -1,6 +1,7 @@
 // The real window at the keyboard alone: Tab and Shift+Tab round every
-// control idle and busy, the key trail with Enter, Esc and Backspace typed on
-// each control, and copying from the status box.
+// control idle and busy, Space on the check boxes and Stop, the key trail with
+// Enter, Esc and Backspace typed on each control, and copying from the status
+// box.
 
 #include "DesktopDriver.h"
 #include "EncodeRuns.h"
@@ -117,6 +118,33 @@ TEST(WindowKeyboardTest, TabAndShiftTabGoRoundEveryControlIdleAndBusy) {
     const EncoderProcess encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
+}
+
+TEST(WindowKeyboardTest, SpaceTicksTheCheckBoxesAndPressesStop) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const std::vector<Stop> idle = IdleStops(tool);
+    ASSERT_TRUE(FocusFirst(tool, idle));
+    for (const Stop& box : idle) {
+        SCOPED_TRACE(box.Name);
+        ASSERT_TRUE(FocusGoesTo(tool, box));
+        PressKey(VK_SPACE);
+        EXPECT_TRUE(WaitUntil([&] { return tool.IsChecked(box.Control); }));
+        PressKey(VK_SPACE);
+        EXPECT_TRUE(WaitUntil([&] { return !tool.IsChecked(box.Control); }));
+        PressKey(VK_TAB);
+    }
+
+    ASSERT_TRUE(StartRunUntilClose(tool));
+    const EncoderProcess encoder(tool);
+    ASSERT_TRUE(encoder);
+    const std::vector<Stop> busy = BusyStops(tool);
+    ASSERT_TRUE(FocusFirst(tool, busy));
+    ASSERT_TRUE(TabTo(tool, busy[1]));
+    ASSERT_TRUE(TabTo(tool, busy[2]));
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(encoder.WaitForCleanExit()) << "Space on Stop did not stop the encoder";
+    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
 }
 
 TEST(WindowKeyboardTest, TheStatusBoxIsEnteredSelectedAndCopiesButTakesNoText) {
