@@ -1,7 +1,7 @@
 #pragma once
 // The main window's six controls: made in tab order, placed from the twip
-// table with the window's font at its DPI, and shown in the idle or the busy
-// layout.
+// table with the window's font at its DPI (a control whose caption would not
+// fit there is widened), and shown in the idle or the busy layout.
 
 #include "drop_window/core/Layout.h"
 #include "win32/ScopedWin32.h"
@@ -24,12 +24,16 @@ struct MainControls {
 
     void Create(HWND window, HINSTANCE instance);
     // Gives the window its client area and every control its place and font
-    // for `dpi`. The controls keep the old font until they have the new one.
+    // for `dpi`, measuring each caption in the new font. The controls keep the
+    // old font until they have the new one.
     void Lay(HWND window, int dpi);
     // Shows the layout's controls and hides the others; a hidden control
     // gives the keyboard focus to chkOpt_2Pass.
     void Show(WindowLayout layout) const;
     bool IsChecked(HWND checkBox) const;
+    // Tab (or Shift+Tab, `backward`) from the control that has the focus, or
+    // from the window: the next shown tab stop gets the focus, as in a dialog.
+    void TabFrom(HWND focus, bool backward) const;
 
   private:
     // In the order of Control, which is also the tab order.

@@ -1,5 +1,6 @@
 #include "drop_window/frmTolvaneDrop.h"
 
+#include "drop_window/core/Keyboard.h"
 #include "drop_window/core/WindowText.h"
 #include "encoder_link/core/CommandLine.h"
 #include "win32/AnsiConversion.h"
@@ -184,7 +185,25 @@ bool frmTolvaneDrop::PreTranslate(MSG& message) {
     if (hwnd_ == nullptr || (message.hwnd != hwnd_ && !::IsChild(hwnd_, message.hwnd))) {
         return false;
     }
-    if (message.message == WM_CHAR) {
+    if (message.message == WM_KEYDOWN) {
+        switch (message.wParam) {
+        case VK_TAB:
+            // Not left to the dialog manager: it hands Tab to the status box,
+            // which asks for every key, and the focus would stay there.
+            controls_.TabFrom(::GetFocus(), ::GetKeyState(VK_SHIFT) < 0);
+            return true;
+        case VK_RETURN:
+        case VK_ESCAPE:
+            // Only characters here, for the key trail on every control: the
+            // window has no default or cancel button, and the dialog manager
+            // would swallow them (and the status box take Esc as "close").
+            ::TranslateMessage(&message);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (message.message == WM_CHAR && IsTrailCharacter(static_cast<wchar_t>(message.wParam))) {
         // The pump calls this outside the window procedure and its boundary.
         try {
             OnKeyPress(static_cast<wchar_t>(message.wParam));

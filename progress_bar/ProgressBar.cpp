@@ -1,5 +1,7 @@
 #include "progress_bar/ProgressBar.h"
 
+#include "progress_bar/BarAccessible.h"
+#include "progress_bar/core/BarValue.h"
 #include "win32/WindowHelpers.h"
 
 const wchar_t kProgressBarClass[] = L"TolvaneDropProgressBar";
@@ -52,6 +54,11 @@ LRESULT CALLBACK ProgressBar::WindowProc(HWND window, UINT message, WPARAM wPara
         }
         return 0;
     }
+    case WM_GETOBJECT:
+        if (const LRESULT object = AnswerBarObject(window, wParam, lParam)) {
+            return object;
+        }
+        break;
     case WM_NCDESTROY:
         if (bar != nullptr) {
             bar->picture_ = nullptr;
@@ -111,7 +118,13 @@ void ProgressBar::SetUp(HWND picture) {
     SetProgress(fraction_);
 }
 
+double ProgressBar::FractionShownBy(HWND picture) {
+    const auto* bar = reinterpret_cast<const ProgressBar*>(::GetWindowLongPtrW(picture, kBarSlot));
+    return bar != nullptr ? bar->fraction_ : 0.0;
+}
+
 void ProgressBar::SetProgress(double fraction, bool refreshNow) {
+    const bool valueChanges = WholePercent(fraction) != WholePercent(fraction_);
     fraction_ = fraction;
     if (image_.IsValid() && BarDone_.IsValid() && BarRemaining_.IsValid()) {
         const int32_t done = DoneColumns(barWidth_, fraction);
@@ -121,6 +134,9 @@ void ProgressBar::SetProgress(double fraction, bool refreshNow) {
     }
     if (refreshNow) {
         Refresh();
+    }
+    if (valueChanges && picture_ != nullptr) {
+        NotifyBarValueChanged(picture_);
     }
 }
 

@@ -3,6 +3,8 @@
 // from the left over a light solid background. The picture control is a child
 // window of the class registered here; it keeps a persistent image, an
 // off-screen bitmap that SetProgress draws into and WM_PAINT copies out.
+// Assistive technology sees it as a progress bar named by its window text
+// (BarAccessible.h).
 
 #include "progress_bar/clsBitmap.h"
 
@@ -39,6 +41,7 @@ class ProgressBar {
 
     // Draws the bar at `fraction` (below 0 and NaN count as 0, above 1 as 1)
     // into the persistent image, and shows it unless `refreshNow` is false.
+    // A change of its whole percentage is announced to assistive technology.
     void SetProgress(double fraction, bool refreshNow = true);
     // Shows the persistent image on screen now.
     void Refresh();
@@ -50,6 +53,8 @@ class ProgressBar {
     // What the control shows, BarWidth x BarHeight.
     const clsBitmap& Image() const { return image_; }
     HWND Picture() const { return picture_; }
+    // The fraction last given to the bar that draws `picture`; 0 when none does.
+    static double FractionShownBy(HWND picture);
 
   private:
     friend bool RegisterProgressBarClass(HINSTANCE instance);

@@ -3,7 +3,8 @@
 # window manager jwm for the caption, configured by scripts/jwmrc.xml): ticks
 # "2-Pass encoding", drops the sample file onto the window with a real X drag
 # and drop, lets the stand-in encoder run to the end and saves screenshots of
-# the idle, busy and done window in build/demo, printing their paths. Works
+# the idle, busy and done window in build/demo, and of the idle window once
+# more at 144 DPI, printing their paths. Works
 # without a display. Installs what is missing first (as root on a fresh
 # Debian).
 #
@@ -28,6 +29,8 @@ session() {
   work=$(mktemp -d)
   jwm_pid=""
   cleanup() {
+    # The demo's prefix back at its own DPI for run.sh.
+    wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null || true
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$jwm_pid" ]; then kill "$jwm_pid" 2>/dev/null || true; fi
     rm -rf "$work"
@@ -100,6 +103,17 @@ session() {
     { echo "screenshots.sh: no Done box appeared" >&2; exit 1; }
   sleep 1
   shoot "$demo/screenshot-done.png" "$window" "$box"
+
+  # The idle window at 144 DPI, in a new process (Wine reads the DPI at a
+  # program's start) once the first one has gone.
+  wineserver -k >/dev/null 2>&1 || true
+  start_demo_wine
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 </dev/null
+  (cd "$demo" && wine TolvaneDrop.exe >/dev/null 2>&1 </dev/null &)
+  window=$(timeout 120 xdotool search --sync --onlyvisible --name '^TolvaneDrop v' | head -n 1) ||
+    { echo "screenshots.sh: the TolvaneDrop window did not appear at 144 DPI" >&2; exit 1; }
+  sleep 1
+  shoot "$demo/screenshot-idle-144dpi.png" "$window"
 
   echo "The sample was dropped and encoded to the end. Screenshots:"
   printf '  %s\n' "${shots[@]}"

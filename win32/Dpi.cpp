@@ -29,6 +29,15 @@ int DpiForWindow(HWND window) {
     return SystemDpi();
 }
 
+int SystemMetricForDpi(int index, int dpi) {
+    using MetricFunction = int(WINAPI*)(int, UINT);
+    static const auto metricForDpi = User32Function<MetricFunction>("GetSystemMetricsForDpi");
+    if (metricForDpi != nullptr) {
+        return metricForDpi(index, static_cast<UINT>(dpi));
+    }
+    return ::MulDiv(::GetSystemMetrics(index), dpi, SystemDpi());
+}
+
 void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
     using AdjustFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi = User32Function<AdjustFunction>("AdjustWindowRectExForDpi");

@@ -6,6 +6,8 @@
 
 int SystemDpi();
 int DpiForWindow(HWND window);
+// GetSystemMetrics as at the given DPI.
+int SystemMetricForDpi(int index, int dpi);
 // AdjustWindowRectEx at the given DPI.
 void AdjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
 // Gives the window a client area of exactly `width` x `height` pixels at

@@ -1,5 +1,7 @@
 #include "drop_window/core/Layout.h"
 
+#include <algorithm>
+
 namespace {
 
 // Rounds a / b to the nearest whole number, halves away from zero (as MulDiv).
@@ -20,6 +22,17 @@ PixelRect ToPixels(const TwipRect& twips, int32_t dpi) {
 
 PixelRect ControlRect(Control control, int32_t dpi) {
     return ToPixels(kControlTwips[static_cast<int>(control)], dpi);
+}
+
+PixelRect FittedControlRect(Control control, int32_t dpi, int32_t captionWidth) {
+    PixelRect place = ControlRect(control, dpi);
+    if (captionWidth <= place.Width) {
+        return place;
+    }
+    const PixelRect frame = ControlRect(Control::Drop, dpi);
+    const int32_t widest = frame.Left + frame.Width - place.Left;
+    place.Width = std::max(place.Width, std::min(captionWidth, widest));
+    return place;
 }
 
 bool ShownIn(Control control, WindowLayout layout) {

@@ -30,6 +30,13 @@ constexpr TwipRect kControlTwips[] = {
 int32_t TwipsToPixels(int32_t twips, int32_t dpi);
 PixelRect ToPixels(const TwipRect& twips, int32_t dpi);
 PixelRect ControlRect(Control control, int32_t dpi);
+// The place of a control whose caption needs `captionWidth` pixels at `dpi`
+// (its text in the control's font and what stands beside it, such as a check
+// box's glyph): the twip place wherever the caption fits, otherwise as wide
+// as the caption needs, but never past the frame's right edge, which keeps
+// the window's margin. Text does not scale exactly with the DPI (hinting, a
+// font a little wider than the one the twips were made for).
+PixelRect FittedControlRect(Control control, int32_t dpi, int32_t captionWidth);
 
 // The two layouts: idle shows the options and the drop frame; busy shows the
 // options, Stop, the status box and the bar in the frame's place.

@@ -49,4 +49,34 @@ TEST(Layout, ScalesWithDpi) {
     }
 }
 
+TEST(Layout, ControlsWidenOnlyForCaptionsThatDoNotFitAndStopAtTheFramesEdge) {
+    const struct {
+        Control What;
+        int Dpi;
+        int Caption;
+        int Width; // what the control gets
+    } cases[] = {
+        {Control::OptOverwrite, 96, 140, 149},  // fits the twips' 149: unchanged
+        {Control::OptOverwrite, 96, 149, 149},  // just fits
+        {Control::OptOverwrite, 96, 150, 150},  // one pixel more
+        {Control::OptOverwrite, 144, 240, 240}, // the twips give 224
+        {Control::OptOverwrite, 144, 400, 314}, // as far as the frame's right edge
+        {Control::Opt2Pass, 192, 500, 418},
+        {Control::Drop, 96, 500, 209}, // as wide as it goes already
+        {Control::Status, 120, 0, 261},
+    };
+    for (const auto& c : cases) {
+        const PixelRect twips = ControlRect(c.What, c.Dpi);
+        const PixelRect fitted = FittedControlRect(c.What, c.Dpi, c.Caption);
+        EXPECT_EQ(fitted.Width, c.Width) << c.Dpi << " " << c.Caption;
+        EXPECT_EQ(fitted.Left, twips.Left);
+        EXPECT_EQ(fitted.Top, twips.Top);
+        EXPECT_EQ(fitted.Height, twips.Height);
+    }
+    // The widest a control gets ends where the frame ends.
+    const PixelRect frame = ControlRect(Control::Drop, 144);
+    const PixelRect widest = FittedControlRect(Control::OptOverwrite, 144, 10000);
+    EXPECT_EQ(widest.Left + widest.Width, frame.Left + frame.Width);
+}
+
 } // namespace

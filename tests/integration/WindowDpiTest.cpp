@@ -15,7 +15,9 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,7 +47,14 @@ RECT RectInParent(HWND control) {
     return rect;
 }
 
-// Checks the client size and every control's place at `dpi`.
+bool IsCheckBox(int control) {
+    return control == static_cast<int>(Control::Opt2Pass) ||
+           control == static_cast<int>(Control::OptOverwrite);
+}
+
+// Checks the client size and every control's place at `dpi`: the twips'
+// place, except that a check box may be wider, as far as the frame's right
+// edge, where its caption needs it (ExpectCaptionsFit).
 void ExpectLayout(HWND window, int dpi) {
     RECT client{};
     ::GetClientRect(window, &client);
@@ -53,14 +62,153 @@ void ExpectLayout(HWND window, int dpi) {
     EXPECT_EQ(client.bottom, TwipsToPixels(kClientTwips.Height, dpi)) << dpi;
     const std::vector<HWND> controls = Controls(window);
     ASSERT_EQ(controls.size(), static_cast<std::size_t>(Control::Count));
+    const PixelRect frame = ControlRect(Control::Drop, dpi);
     for (int i = 0; i < static_cast<int>(Control::Count); ++i) {
         const PixelRect want = ControlRect(static_cast<Control>(i), dpi);
         const RECT got = RectInParent(controls[i]);
         EXPECT_EQ(got.left, want.Left) << "control " << i << " at " << dpi;
         EXPECT_EQ(got.top, want.Top) << "control " << i << " at " << dpi;
-        EXPECT_EQ(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+        if (IsCheckBox(i)) {
+            EXPECT_GE(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+            EXPECT_LE(got.right, frame.Left + frame.Width) << "control " << i << " at " << dpi;
+        } else {
+            EXPECT_EQ(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
+        }
         EXPECT_EQ(got.bottom - got.top, want.Height) << "control " << i << " at " << dpi;
     }
+}
+
+// Which columns of the control show anything but its background, as the
+// control draws itself (WM_PRINTCLIENT, so that nothing on the screen over
+// it counts), in the rows [top, bottom) less [skipTop, skipBottom).
+std::vector<bool> InkColumns(HWND control, int top, int bottom, int skipTop = 0,
+                             int skipBottom = 0) {
+    RECT client{};
+    ::GetClientRect(control, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const ScopedGetDC dc(control);
+    const ScopedMemoryDC memory(::CreateCompatibleDC(dc.get()));
+    void* bits = nullptr;
+    const ScopedBitmap bitmap(
+        ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const ScopedSelectObject selected(memory.get(), bitmap.get());
+    // A colour no control draws with, so that whatever the control leaves
+    // unpainted counts as background too.
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const ScopedBrush faceBrush(::CreateSolidBrush(face));
+    ::FillRect(memory.get(), &client, faceBrush.get());
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()),
+                   PRF_CLIENT | PRF_ERASEBKGND);
+    ::GdiFlush();
+    const uint32_t background = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    std::vector<bool> ink(static_cast<std::size_t>(width), false);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = top; y < bottom && y < height; ++y) {
+        if (y >= skipTop && y < skipBottom) {
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[y * width + x] & 0xFFFFFF) != background) {
+                ink[static_cast<std::size_t>(x)] = true;
+            }
+        }
+    }
+    return ink;
+}
+
+// Runs of ink columns, [first, last] each.
+std::vector<std::pair<int, int>> InkRuns(const std::vector<bool>& ink) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < static_cast<int>(ink.size()); ++x) {
+        if (!ink[static_cast<std::size_t>(x)]) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
+}
+
+struct Caption {
+    int Extent = 0; // of the text in the control's font
+    int Height = 0; // of the font's characters
+};
+
+// Measured here, in the process that made the font.
+Caption MeasureCaption(HWND control) {
+    wchar_t text[128] = {};
+    const int length = ::GetWindowTextW(control, text, 128);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+    const ScopedGetDC dc(control);
+    const ScopedSelectObject selected(dc.get(), font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc.get(), text, length, &extent);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc.get(), &metrics);
+    return {extent.cx, metrics.tmHeight};
+}
+
+// A caption of `extent` pixels whose text starts at `start` fits when it
+// ends, with a pixel for the focus rectangle, before `limit`.
+::testing::AssertionResult Fits(int start, int extent, int limit) {
+    if (start + extent + 1 > limit) {
+        return ::testing::AssertionFailure()
+               << "a caption of " << extent << " pixels from " << start << " runs past " << limit;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Measures every caption in its control's font against the text area the
+// control draws it in: for a check box from the start of its text to its
+// right edge, for the frame between the edge lines on either side of its
+// caption, for Stop inside its raised edges. Idle for the check boxes and the
+// frame, busy for Stop.
+void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
+    const std::vector<HWND> controls = Controls(form.Handle());
+    for (int i : {static_cast<int>(Control::Opt2Pass), static_cast<int>(Control::OptOverwrite)}) {
+        const Caption caption = MeasureCaption(controls[i]);
+        RECT client{};
+        ::GetClientRect(controls[i], &client);
+        // The glyph, then the text.
+        const auto runs = InkRuns(InkColumns(controls[i], 0, client.bottom));
+        ASSERT_GE(runs.size(), 2u) << "check box " << i << " at " << dpi;
+        EXPECT_TRUE(Fits(runs[1].first, caption.Extent, client.right))
+            << "check box " << i << " at " << dpi;
+    }
+    {
+        const HWND frame = controls[static_cast<int>(Control::Drop)];
+        const Caption caption = MeasureCaption(frame);
+        RECT client{};
+        ::GetClientRect(frame, &client);
+        // The caption's rows without the frame's top edge through them: the
+        // left edge, the text, the right edge.
+        const int edge = caption.Height / 2;
+        const auto runs = InkRuns(InkColumns(frame, 0, caption.Height, edge - 2, edge + 2));
+        ASSERT_GE(runs.size(), 3u) << "frame at " << dpi;
+        EXPECT_TRUE(Fits(runs[1].first, caption.Extent, runs.back().first)) << "frame at " << dpi;
+    }
+    form.ShowBusyLayout();
+    {
+        const HWND stop = controls[static_cast<int>(Control::Stop)];
+        const Caption caption = MeasureCaption(stop);
+        RECT client{};
+        ::GetClientRect(stop, &client);
+        // The text is centred inside the edges, three pixels at most.
+        const int edge = 3;
+        EXPECT_TRUE(Fits(edge, caption.Extent, client.right - edge)) << "Stop at " << dpi;
+    }
+    form.ShowIdle();
 }
 
 void ExpectFonts(HWND window, int dpi) {
@@ -112,6 +260,7 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
         const int startDpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
         ExpectLayout(window, startDpi);
         ExpectFonts(window, startDpi);
+        ExpectCaptionsFit(form, startDpi);
         for (int dpi : {120, 144, 192, 96}) {
             RECT suggested{50, 60, 50 + 400, 60 + 400};
             ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
@@ -119,6 +268,7 @@ TEST(WindowDpi, ChangeOfDpiWhileRunningGivesNewLayoutFontAndBar) {
             Pump();
             ExpectLayout(window, dpi);
             ExpectFonts(window, dpi);
+            ExpectCaptionsFit(form, dpi);
             ExpectBarAtHalf(form, picture, dpi);
             RECT frame{};
             ::GetWindowRect(window, &frame);
@@ -180,6 +330,50 @@ TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
         }
         EXPECT_EQ(::WaitForSingleObject(processHandle.get(), 20000), WAIT_OBJECT_0);
     }
+}
+
+// Run by CaptionsFitAtEachSystemDpi in a process of its own started at the
+// DPI named by TOLVANE_TEST_DPI, so that the controls draw their glyphs and
+// edges at that DPI; alone it checks the DPI this process has.
+TEST(WindowDpi, CaptionsFitAtTheSystemDpi) {
+    const ScopedGetDC screen(nullptr);
+    const int dpi = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
+    wchar_t wanted[16] = {};
+    if (::GetEnvironmentVariableW(L"TOLVANE_TEST_DPI", wanted, 16) > 0) {
+        ASSERT_EQ(dpi, _wtoi(wanted));
+    }
+    const ScopedOleInitialize ole;
+    ASSERT_TRUE(ole.Succeeded());
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    Pump();
+    ExpectLayout(form.Handle(), dpi);
+    ExpectCaptionsFit(form, dpi);
+}
+
+TEST(WindowDpi, CaptionsFitAtEachSystemDpi) {
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    for (DWORD dpi : {96u, 120u, 144u, 192u}) {
+        ScopedLogPixels logPixels(dpi);
+        ::SetEnvironmentVariableW(L"TOLVANE_TEST_DPI", std::to_wstring(dpi).c_str());
+        std::wstring commandLine = std::wstring(L"\"") + self +
+                                   L"\" --gtest_color=no "
+                                   L"--gtest_filter=WindowDpi.CaptionsFitAtTheSystemDpi";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &process));
+        const AutoCloseHandle processHandle(process.hProcess);
+        const AutoCloseHandle threadHandle(process.hThread);
+        ASSERT_EQ(::WaitForSingleObject(processHandle.get(), 60000), WAIT_OBJECT_0) << dpi;
+        DWORD exitCode = 1;
+        ::GetExitCodeProcess(processHandle.get(), &exitCode);
+        EXPECT_EQ(exitCode, 0u) << "captions at " << dpi << " DPI: see the output above";
+    }
+    ::SetEnvironmentVariableW(L"TOLVANE_TEST_DPI", nullptr);
 }
 
 } // namespace

@@ -139,6 +139,35 @@ void TypeText(const std::wstring& text) {
     }
 }
 
+void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers) {
+    std::vector<INPUT> inputs;
+    for (WORD modifier : modifiers) {
+        inputs.push_back(Key(modifier, false));
+    }
+    inputs.push_back(Key(virtualKey, false));
+    inputs.push_back(Key(virtualKey, true));
+    for (auto modifier = modifiers.end(); modifier != modifiers.begin();) {
+        inputs.push_back(Key(*--modifier, true));
+    }
+    Send(inputs);
+}
+
+std::wstring ClipboardText() {
+    // Another process may hold the clipboard open for a moment.
+    if (!WaitUntil([] { return ::OpenClipboard(nullptr) != FALSE; }, kSettleMs)) {
+        return L"";
+    }
+    std::wstring text;
+    {
+        const ScopedGlobalLock data(::GetClipboardData(CF_UNICODETEXT));
+        if (data.get() != nullptr) {
+            text = static_cast<const wchar_t*>(data.get());
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
 ScreenImage CaptureScreen(const RECT& area) {
     ScreenImage image;
     image.Width = area.right - area.left;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ bool ClickCentreOf(HWND window);
 bool BringToFront(HWND window);
 // Key presses for the characters of `text`, with Shift where a character needs it.
 void TypeText(const std::wstring& text);
+// One press of a key (VK_TAB, VK_RETURN, 'C', ...), with the modifier keys
+// (VK_SHIFT, VK_CONTROL) held down around it.
+void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
+// The text on the clipboard, empty when it holds none.
+std::wstring ClipboardText();
 
 // What the screen shows in an area, as COLORREF values row by row.
 struct ScreenImage {
