@@ -36,7 +36,8 @@
 // Nothing more is pending in the tool and it shows no box.
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool);
 
-// The one running encoder of the session, opened for waiting on its exit.
+// The one running encoder of the session, opened for waiting on its exit,
+// reading its priority and ending it as a crash would.
 class EncoderProcess {
   public:
     explicit EncoderProcess(const ToolSession& tool);
@@ -45,6 +46,8 @@ class EncoderProcess {
     bool IsRunning() const;
     // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
     bool WaitForCleanExit() const;
+    DWORD PriorityClass() const;
+    bool Terminate(UINT exitCode) const;
 
   private:
     AutoCloseHandle process_;
