@@ -1,7 +1,9 @@
 // What a long encode holds of the system, for real: the power request (or,
 // where Windows has none, as under Wine 8, the thread's execution state), the
 // shutdown block reason, and the window's system menu with the run's items
-// and its answer to the end of the session, in this process.
+// and its answer to the end of the session, in this process; last, a run of
+// the window against the stand-in beside this test (as tolvane.exe), whose
+// menu another process could not read under Wine.
 
 #include "drop_window/SystemHolds.h"
 #include "drop_window/core/SystemMenuItems.h"
@@ -11,14 +13,20 @@
 #include "win32/PowerRequest.h"
 #include "win32/ScopedWin32.h"
 
+#include "FileContent.h"
 #include "LeakProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -159,6 +167,233 @@ TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
     // Idle, the tool never holds a shutdown back.
     EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
     EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+}
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+// A file of the given bytes in this test's folder, for the stand-in to play.
+std::wstring Script(const wchar_t* name, const std::string& script) {
+    const std::wstring path = OwnFolder() + L"\\" + name;
+    EXPECT_TRUE(WriteWholeFile(path, script));
+    return path;
+}
+
+// One dropped file, as the shell hands it over.
+class OneFileData final : public IDataObject {
+  public:
+    explicit OneFileData(std::wstring path) : path_(std::move(path)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; } // on the stack
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (QueryGetData(format) != S_OK) {
+            return DV_E_FORMATETC;
+        }
+        const SIZE_T size = sizeof(DROPFILES) + (path_.size() + 2) * sizeof(wchar_t);
+        const HGLOBAL memory = ::GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(::GlobalLock(memory));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        path_.copy(reinterpret_cast<wchar_t*>(files + 1), path_.size());
+        ::GlobalUnlock(memory);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) != 0
+                   ? S_OK
+                   : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+  private:
+    std::wstring path_;
+};
+
+// Drops the file on the window's frame through the drop target that the
+// window registered with OLE (the system keeps it in this window property).
+bool DropOn(HWND window, const std::wstring& path) {
+    auto* target = static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
+    const HWND frame = ::FindWindowExW(window, nullptr, L"BUTTON", L"Drop .avs source file here:");
+    if (target == nullptr || frame == nullptr) {
+        return false;
+    }
+    RECT box{};
+    ::GetWindowRect(frame, &box);
+    const POINTL centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    OneFileData data(path);
+    DWORD effect = DROPEFFECT_COPY;
+    return target->DragEnter(&data, MK_LBUTTON, centre, &effect) == S_OK &&
+           target->Drop(&data, 0, centre, &effect) == S_OK && effect == DROPEFFECT_COPY;
+}
+
+std::wstring StatusText(HWND window) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(::FindWindowExW(window, nullptr, L"EDIT", nullptr), text, 256);
+    return text;
+}
+
+// The encoder that this process started and that still runs.
+DWORD OurEncoder() {
+    const AutoCloseHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId() &&
+            ::lstrcmpiW(entry.szExeFile, L"tolvane.exe") == 0) {
+            return entry.th32ProcessID;
+        }
+    }
+    return 0;
+}
+
+// What the window does inside its answer to WM_ENDSESSION is all that it can
+// count on: Windows may end the process as soon as the answer is given. The
+// window procedure is wrapped, so this runs right after that answer.
+struct AfterSessionEnd {
+    static WNDPROC Original;
+    static std::function<void()> Check;
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = ::CallWindowProcW(Original, window, message, wParam, lParam);
+        if (message == WM_ENDSESSION && Check) {
+            Check();
+        }
+        return result;
+    }
+};
+WNDPROC AfterSessionEnd::Original = nullptr;
+std::function<void()> AfterSessionEnd::Check;
+
+// The steps that run inside the encode's loop, from a thread timer there.
+std::function<bool()> duringRun;
+void CALLBACK DuringRun(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (duringRun && duringRun()) {
+        ::KillTimer(nullptr, timer);
+        duringRun = nullptr;
+    }
+}
+
+TEST(SystemMenu, DuringARunPauseIsOfferedAndTheSessionsEndLetsGoOfEverythingBeforeItsAnswer) {
+    const ScopedOleInitialize ole;
+    {
+        // The first encoder started from a process leaves Wine's own set-up behind.
+        EncoderLink warmUp;
+        warmUp.StartEncoder(OwnFolder() + L"\\tolvane.exe",
+                            Script(L"warm-up.avs", "#!stand-in\r\nwrite VERSION 1 0 :1\r\n"), L"");
+        std::vector<std::wstring> lines;
+        const ULONGLONG giveUp = ::GetTickCount64() + 30000;
+        while (warmUp.ReadLines(lines) && ::GetTickCount64() < giveUp) {
+            ::Sleep(10);
+        }
+        warmUp.CloseEncoder();
+    }
+    const std::wstring script = Script(L"holds-run.avs", "#!stand-in\r\n"
+                                                         "window\r\n"
+                                                         "write VERSION 1 0 :1\r\n"
+                                                         "write ENC_START 1 1000\r\n"
+                                                         "write PASS_START\r\n"
+                                                         "write PROGRESS 7 1000 25 1000\r\n"
+                                                         "wait-close\r\n");
+    EncoderLink encoder;
+    // What a window gives back when it goes, run or no run.
+    uintptr_t windowsOwn = 0;
+    {
+        frmTolvaneDrop idle(encoder);
+        ASSERT_TRUE(idle.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+        idle.AcceptDrops();
+        windowsOwn = SlotOfManyNewHandles();
+        ::DestroyWindow(idle.Handle());
+        windowsOwn -= SlotOfManyNewHandles();
+    }
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    form.AcceptDrops();
+    const HWND window = form.Handle();
+    const HMENU menu = ::GetSystemMenu(window, FALSE);
+    const int close = PositionOf(menu, SC_CLOSE);
+    const auto pauseState = [&] {
+        ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                       MAKELPARAM(0, TRUE));
+        return ItemAt(menu, close - 2).State;
+    };
+    const uintptr_t slot = SlotOfManyNewHandles();
+
+    AutoCloseHandle standIn;
+    bool checkedAfterAnswer = false;
+    AfterSessionEnd::Original = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfterSessionEnd::Procedure)));
+    AfterSessionEnd::Check = [&] {
+        checkedAfterAnswer = true;
+        EXPECT_FALSE(::IsWindow(window));
+        // Resumed and asked to close, it exits on its own.
+        DWORD exitCode = 1;
+        EXPECT_EQ(::WaitForSingleObject(standIn.get(), 10000), WAIT_OBJECT_0);
+        EXPECT_TRUE(::GetExitCodeProcess(standIn.get(), &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        standIn.reset(); // the test's own, so that only the window's are counted
+        EXPECT_EQ(SlotOfManyNewHandles(), slot - windowsOwn) << "a handle of the run is still open";
+    };
+    duringRun = [&] {
+        if (const HWND box = ::FindWindowW(L"#32770", nullptr)) {
+            // A box would hold this test's one thread: it should not be here.
+            ADD_FAILURE() << "a box opened during the run";
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return true;
+        }
+        if (StatusText(window).find(L"Frame 7/1000") == std::wstring::npos) {
+            return false; // INIT has come before this line
+        }
+        standIn.reset(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, OurEncoder()));
+        EXPECT_TRUE(standIn);
+        UINT state = pauseState();
+        EXPECT_EQ(state & (MFS_GRAYED | MFS_CHECKED), 0u) << "Pause is offered while the run goes";
+        ::SendMessageW(window, WM_SYSCOMMAND, kPauseCommand, 0);
+        state = pauseState();
+        EXPECT_NE(state & MFS_CHECKED, 0u);
+        EXPECT_EQ(state & MFS_GRAYED, 0u) << "still offered while paused";
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+        // Paused, still: the session's end resumes the encoder before asking it to close.
+        ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        return true;
+    };
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // of the window before, if any
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, DuringRun);
+    ASSERT_TRUE(DropOn(window, script));
+    // The run goes in the start timer's handler, until the session's end.
+    PumpUntil(form, 30, [&] { return !::IsWindow(window); });
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // the window's, for the main loop
+    ::KillTimer(nullptr, timer);
+    duringRun = nullptr;
+    AfterSessionEnd::Check = nullptr;
+    EXPECT_TRUE(checkedAfterAnswer) << "the run never reached the session's end";
 }
 
 } // namespace

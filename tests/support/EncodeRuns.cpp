@@ -63,9 +63,9 @@
 EncoderProcess::EncoderProcess(const ToolSession& tool) {
     const std::vector<DWORD> running = tool.RunningEncoders();
     if (running.size() == 1) {
-        process_.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION |
-                                         PROCESS_TERMINATE,
-                                     FALSE, running[0]));
+        process_.reset(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                          FALSE, running[0]));
     }
 }
 
