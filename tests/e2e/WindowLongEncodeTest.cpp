@@ -174,7 +174,7 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
         const EncoderProcess encoder(tool);
         ASSERT_TRUE(encoder);
         Choose(tool, kPauseCommand);
-        ::Sleep(400); // what it wrote before the pause is shown
+        ::Sleep(kSettleMs); // what it wrote before the pause is shown
         const std::string tick = Tick(tool);
         const std::wstring status = tool.StatusText();
         ::Sleep(1000); // twenty frames, were it running
