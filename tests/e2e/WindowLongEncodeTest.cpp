@@ -43,27 +43,6 @@ void Choose(const ToolSession& tool, unsigned command) {
     return ::testing::AssertionSuccess();
 }
 
-// A box of the tool with this title and text; pressing OK takes the window
-// back to idle with nothing more to say.
-::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
-                                         const std::wstring& text) {
-    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
-    if (!box) {
-        return ::testing::AssertionFailure() << "no box";
-    }
-    if (box.Title != title || box.Text != text) {
-        return ::testing::AssertionFailure()
-               << "the box reads " << Narrow(box.Title) << ": " << Narrow(box.Text);
-    }
-    if (!PressBoxButton(box, IDOK)) {
-        return ::testing::AssertionFailure() << "the box did not go";
-    }
-    if (!tool.WaitForIdle()) {
-        return ::testing::AssertionFailure() << "not idle: " << tool.VisibleControls();
-    }
-    return NoBoxShows(tool);
-}
-
 // An encoder that reports a frame every 50 ms for hours, and what it has
 // reached in tick.txt beside the script. Each run has frames of its own, so
 // that the status of the run before cannot pass for this one's.

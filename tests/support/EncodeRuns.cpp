@@ -60,6 +60,25 @@
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
+                                         const std::wstring& text) {
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    if (!box) {
+        return ::testing::AssertionFailure() << "no box";
+    }
+    if (box.Title != title || box.Text != text) {
+        return ::testing::AssertionFailure()
+               << "the box reads " << Narrow(box.Title) << ": " << Narrow(box.Text);
+    }
+    if (!PressBoxButton(box, IDOK)) {
+        return ::testing::AssertionFailure() << "the box did not go";
+    }
+    if (!tool.WaitForIdle()) {
+        return ::testing::AssertionFailure() << "not idle: " << tool.VisibleControls();
+    }
+    return NoBoxShows(tool);
+}
+
 EncoderProcess::EncoderProcess(const ToolSession& tool) {
     const std::vector<DWORD> running = tool.RunningEncoders();
     if (running.size() == 1) {

@@ -36,6 +36,11 @@
 // Nothing more is pending in the tool and it shows no box.
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool);
 
+// The box that ends a run shows with this title and text; OK takes the
+// window back to idle with nothing more to say.
+::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
+                                         const std::wstring& text);
+
 // The one running encoder of the session, opened for waiting on its exit,
 // reading its priority and ending it as a crash would.
 class EncoderProcess {
