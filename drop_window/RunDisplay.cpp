@@ -15,6 +15,10 @@ void RunDisplay::RunStarted() {
     Flush();
 }
 
+void RunDisplay::RunPaused(bool paused) {
+    taskbar_.RunPaused(paused);
+}
+
 void RunDisplay::RunFailed() {
     taskbar_.RunFailed();
 }

@@ -19,6 +19,7 @@ class RunDisplay {
     void ConnectTaskbar(HWND window);
 
     void RunStarted(); // the bar at 0, drawn at once: no glimpse of the last run's
+    void RunPaused(bool paused); // the taskbar's paused state while the encoder is
     void RunFailed();  // the taskbar's error state while the failure box is open
     void RunEnded();
 

@@ -30,9 +30,10 @@ void Win32TaskbarButton::SetState(TaskbarState state) {
     if (!taskbar_) {
         return;
     }
-    const TBPFLAG flag = state == TaskbarState::Normal  ? TBPF_NORMAL
-                         : state == TaskbarState::Error ? TBPF_ERROR
-                                                        : TBPF_NOPROGRESS;
+    const TBPFLAG flag = state == TaskbarState::Normal   ? TBPF_NORMAL
+                         : state == TaskbarState::Paused ? TBPF_PAUSED
+                         : state == TaskbarState::Error  ? TBPF_ERROR
+                                                         : TBPF_NOPROGRESS;
     taskbar_->SetProgressState(window_, flag);
 }
 

@@ -1,6 +1,8 @@
 #include "drop_window/frmTolvaneDrop.h"
 
 #include "drop_window/core/Keyboard.h"
+#include "drop_window/SystemMenu.h"
+#include "drop_window/core/SystemMenuItems.h"
 #include "drop_window/core/WindowText.h"
 #include "encoder_link/core/CommandLine.h"
 #include "win32/AnsiConversion.h"
@@ -29,7 +31,7 @@ constexpr wchar_t kFailedAtBoundary[] = L"TolvaneDrop could not finish what it w
 
 frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator)
     : decimalSeparator_(std::move(decimalSeparator)),
-      run_(*this, encoder, lifecycle_, decimalSeparator_()),
+      run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) { OnFilesDropped(files); },
                   [this] { OnException(); }) {}
@@ -55,6 +57,8 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     if (hwnd_ == nullptr) {
         return false;
     }
+    holds_.SetWindow(hwnd_);
+    AddRunItems(hwnd_);
     controls_.Create(hwnd_, instance);
     ApplyLayout(DpiForWindow(hwnd_));
     CentreOnWorkArea(hwnd_);
@@ -122,15 +126,40 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case kLowPriorityCommand:
+            Carry(lifecycle_.LowPriorityToggled());
+            return 0;
+        case kPauseCommand:
+            Carry(lifecycle_.PauseToggled());
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lParam) != FALSE) { // the system menu
+            ShowRunItems(reinterpret_cast<HMENU>(wParam), lifecycle_.LowPriority(),
+                         lifecycle_.Paused(), lifecycle_.CanPause());
+        }
+        break;
     case WM_CLOSE:
         Carry(lifecycle_.CloseRequested());
         return 0;
+    case WM_QUERYENDSESSION:
+        // No box here: Windows waits for the answer. It shows the shutdown
+        // block reason instead, while a run holds one.
+        return lifecycle_.AllowsSessionEnd((lParam & ENDSESSION_CRITICAL) != 0) ? TRUE : FALSE;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
             Carry(lifecycle_.SessionEnding());
         }
         return 0;
     case WM_DESTROY:
+        // In the middle of a run (the session ends, or the encoder is left
+        // running) everything goes now, not once the run's loop unwinds.
+        run_.LetGo();
         if (dropRegistered_) {
             ::RevokeDragDrop(hwnd_);
             dropRegistered_ = false;
@@ -164,6 +193,20 @@ void frmTolvaneDrop::Carry(WindowAction action) {
         case WindowAction::RequestEncoderClose:
             action = run_.RequestEncoderClose();
             break;
+        case WindowAction::ResumeAndRequestEncoderClose:
+            // A suspended window cannot take the request.
+            run_.ResumeEncoder();
+            action = run_.RequestEncoderClose();
+            break;
+        case WindowAction::PauseEncoder:
+            run_.PauseEncoder();
+            return;
+        case WindowAction::ResumeEncoder:
+            run_.ResumeEncoder();
+            return;
+        case WindowAction::ApplyPriority:
+            run_.ApplyPriority();
+            return;
         case WindowAction::AskCloseQuestion:
             action = lifecycle_.QuestionAnswered(
                 OpenBox(kCloseQuestion, L"TolvaneDrop", MB_YESNO | MB_ICONQUESTION) == IDYES);
@@ -305,6 +348,10 @@ void frmTolvaneDrop::ShowFailureBox(const wchar_t* text) {
 void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
     FlashIfInBackground(hwnd_);
     NoticeBox(text, title, MB_OK | MB_ICONINFORMATION);
+}
+
+void frmTolvaneDrop::ShowPaused(bool paused) {
+    display_.RunPaused(paused);
 }
 
 bool frmTolvaneDrop::WaitForNextPoll() {

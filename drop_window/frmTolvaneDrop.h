@@ -7,6 +7,7 @@
 #include "drop_window/DropTarget.h"
 #include "drop_window/MainControls.h"
 #include "drop_window/RunDisplay.h"
+#include "drop_window/SystemHolds.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
 #include "drop_window/core/RunLifecycle.h"
@@ -52,6 +53,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ShowFailureBox(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool WaitForNextPoll() override;
+    void ShowPaused(bool paused) override;
 
   private:
     friend class BaseWindow<frmTolvaneDrop>;
@@ -82,6 +84,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
 
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer
+    Win32SystemHolds holds_; // before the run, which holds them
     EncodeRun run_;
 
     KeyTrail keyTrail_;

@@ -223,7 +223,25 @@ bool EncoderLink::RequestEncoderClose(uint32_t window) noexcept {
                                  kCloseRequestTimeoutMs, &result) != 0;
 }
 
+void EncoderLink::SetLowPriority(bool low) noexcept {
+    SetProcessLowPriority(process_.get(), low);
+}
+
+void EncoderLink::SuspendEncoder() {
+    suspended_.Suspend(processId_);
+}
+
+void EncoderLink::ResumeEncoder() noexcept {
+    suspended_.Resume();
+}
+
+uint32_t EncoderLink::ExitCode() const noexcept {
+    return ProcessExitCode(process_.get());
+}
+
 void EncoderLink::CloseEncoder() noexcept {
+    // The tool never leaves an encoder that it let go of suspended.
+    suspended_.Resume();
     process_.reset();
     thread_.reset();
     hReadPipe_.reset();

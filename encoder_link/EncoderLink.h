@@ -3,6 +3,7 @@
 // hands out what the pipe holds without ever blocking, frames it into lines,
 // asks the encoder's window to close, and closes every handle after a run.
 
+#include "encoder_link/EncoderProcess.h"
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderPort.h"
 #include "win32/ScopedWin32.h"
@@ -29,6 +30,10 @@ class EncoderLink final : public EncoderPort {
     bool ReadLines(std::vector<std::wstring>& lines) override;
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
+    void SetLowPriority(bool low) noexcept override;
+    void SuspendEncoder() override;
+    void ResumeEncoder() noexcept override;
+    uint32_t ExitCode() const noexcept override;
 
     // Whatever the pipe holds now, as wide text. True while more output may
     // come; false once the encoder has exited and the pipe is empty.
@@ -54,6 +59,7 @@ class EncoderLink final : public EncoderPort {
     std::wstring Pending_;
     std::string PendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout AnsiLayout_{}; // of the ANSI code page, filled by StartEncoder
+    SuspendedThreads suspended_;  // the encoder's threads while it is paused
 };
 
 // How a code page (CP_ACP for the ANSI one) builds its characters: UTF-8, or

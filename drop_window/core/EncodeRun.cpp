@@ -1,6 +1,7 @@
 #include "drop_window/core/EncodeRun.h"
 
 #include "drop_window/core/NumberText.h"
+#include "drop_window/core/WindowText.h"
 
 #include <cstdint>
 #include <new>
@@ -70,9 +71,9 @@ double Divide(double dividend, double divisor, const EncoderMessage& message) {
 } // namespace
 
 EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
-                     std::wstring decimalSeparator)
+                     std::wstring decimalSeparator, SystemHolds& holds)
     : window_(window), encoder_(encoder), lifecycle_(lifecycle),
-      decimalSeparator_(std::move(decimalSeparator)) {}
+      decimalSeparator_(std::move(decimalSeparator)), holds_(holds) {}
 
 void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
     decimalSeparator_ = std::move(decimalSeparator);
@@ -80,6 +81,7 @@ void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
 
 void EncodeRun::ShowBusy() {
     Succeeded = false;
+    errorShown_ = false;
     EncoderWindow = 0;
     PassCount = 0;
     FrameCount = 0;
@@ -92,6 +94,12 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
     try {
         ShowBusy();
         encoder_.StartEncoder(exePath, sourceFile, options);
+        keepAwakeReason_ = KeepAwakeReason(sourceFile);
+        holds_.KeepAwake(keepAwakeReason_);
+        holds_.BlockShutdown();
+        if (lifecycle_.LowPriority()) {
+            encoder_.SetLowPriority(true);
+        }
         SetStatus(L"\r\n\r\nWaiting for Tolvane to start...");
         std::vector<std::wstring> lines;
         EncoderMessage message; // reused: a burst of lines allocates little
@@ -105,18 +113,28 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
             }
             if (!window_.WaitForNextPoll()) {
                 // The window is going away: no layout change, no box.
-                encoder_.CloseEncoder();
+                LetGo();
                 return lifecycle_.RunFinished();
             }
         }
-        encoder_.CloseEncoder();
+        const uint32_t exitCode = encoder_.ExitCode(); // while its process handle is open
+        LetGo();
         const WindowAction end = lifecycle_.RunFinished();
         // A tool that closes once the encoder has stopped has nothing more to show.
-        if (lifecycle_.State() == RunState::Idle) {
+        if (lifecycle_.State() != RunState::Idle) {
+            return end;
+        }
+        if (Succeeded) {
             window_.ShowIdle();
-            if (Succeeded) {
-                window_.ShowInfoBox(kDoneText, kDoneTitle);
-            }
+            window_.ShowInfoBox(kDoneText, kDoneTitle);
+        } else if (!lifecycle_.Stopped() && !errorShown_) {
+            // It died, or quit without saying why: after hours away, the user
+            // must not take that for a Stop. The busy layout under the box
+            // shows how far it came.
+            window_.ShowFailureBox(UnfinishedEncodeText(exitCode).c_str());
+            window_.ShowIdle();
+        } else {
+            window_.ShowIdle();
         }
         return end;
     } catch (const EncodeError& error) {
@@ -131,6 +149,8 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
 WindowAction EncodeRun::Fail(const wchar_t* description) noexcept {
     // Over before the box: a close request while it is open just closes.
     const WindowAction end = lifecycle_.RunFinished();
+    // The box may stay open all night.
+    ReleaseHolds();
     try {
         window_.ShowFailureBox(description);
     } catch (...) {
@@ -144,6 +164,33 @@ WindowAction EncodeRun::Fail(const wchar_t* description) noexcept {
         }
     }
     return end;
+}
+
+void EncodeRun::ReleaseHolds() noexcept {
+    encoder_.ResumeEncoder();
+    holds_.AllowSleep();
+    holds_.AllowShutdown();
+}
+
+void EncodeRun::LetGo() noexcept {
+    ReleaseHolds();
+    encoder_.CloseEncoder();
+}
+
+void EncodeRun::PauseEncoder() {
+    encoder_.SuspendEncoder();
+    holds_.AllowSleep();
+    window_.ShowPaused(true);
+}
+
+void EncodeRun::ResumeEncoder() {
+    encoder_.ResumeEncoder();
+    holds_.KeepAwake(keepAwakeReason_);
+    window_.ShowPaused(false);
+}
+
+void EncodeRun::ApplyPriority() noexcept {
+    encoder_.SetLowPriority(lifecycle_.LowPriority());
 }
 
 WindowAction EncodeRun::RequestEncoderClose() {
@@ -176,7 +223,9 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
     } else if (command == L"INIT") {
         EncoderWindow = Int(0);
     } else if (command == L"ERROR") {
-        window_.ShowErrorBox(Arg(message, 0).c_str());
+        const std::wstring& text = Arg(message, 0);
+        errorShown_ = true;
+        window_.ShowErrorBox(text.c_str());
     } else if (command == L"ENC_START") {
         PassCount = Int(0);
         FrameCount = Int(1);

@@ -5,6 +5,7 @@
 // small interfaces, so the run is tested with fakes.
 
 #include "drop_window/core/RunLifecycle.h"
+#include "drop_window/core/SystemHolds.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/EncoderPort.h"
@@ -32,6 +33,8 @@ class RunWindow {
     // Lets the window handle its events until the next poll is due. False when
     // the window is going away and the run must end at once.
     virtual bool WaitForNextPoll() = 0;
+    // The encoder is paused, or goes on again; the status keeps its text.
+    virtual void ShowPaused(bool /*paused*/) {}
 };
 
 extern const wchar_t kDoneText[];           // "Encode completed successfully!"
@@ -42,7 +45,7 @@ extern const wchar_t kOutOfMemoryText[];    // the run's description of running 
 class EncodeRun {
   public:
     EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
-              std::wstring decimalSeparator);
+              std::wstring decimalSeparator, SystemHolds& holds = SystemHolds::None());
 
     // Counters and results of the current (or last) run.
     int32_t PassCount = 0;
@@ -71,6 +74,19 @@ class EncodeRun {
     // encoder announced, and tells the lifecycle how it went.
     WindowAction RequestEncoderClose();
 
+    // What the lifecycle asked for from the system menu: the encoder paused
+    // (and the system free to sleep) or going on, and its priority.
+    void PauseEncoder();
+    void ResumeEncoder();
+    void ApplyPriority() noexcept;
+
+    // Lets go of the encoder and of what the run holds of the system, at once.
+    // Every end of a run comes through here; the window calls it too when it
+    // goes in the middle of a run (at the end of the Windows session, the
+    // process may be ended as soon as the window has answered). Repeating it
+    // is harmless.
+    void LetGo() noexcept;
+
   private:
     // Status text and bar for one PROGRESS message; faults name that message.
     void ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
@@ -78,9 +94,14 @@ class EncodeRun {
     void SetStatus(const std::wstring& text);
     // The error path: the box, the encoder let go, the idle layout.
     WindowAction Fail(const wchar_t* description) noexcept;
+    // The encoder resumed if paused, the system free to sleep and shut down.
+    void ReleaseHolds() noexcept;
 
     RunWindow& window_;
     EncoderPort& encoder_;
     RunLifecycle& lifecycle_;
     std::wstring decimalSeparator_;
+    SystemHolds& holds_;
+    std::wstring keepAwakeReason_; // of the current run
+    bool errorShown_ = false;      // the encoder sent ERROR in the current run
 };

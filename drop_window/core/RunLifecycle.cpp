@@ -34,11 +34,47 @@ WindowAction RunLifecycle::StartTimerFired() {
         return WindowAction::StopStartTimer;
     }
     state_ = RunState::Running;
+    stopped_ = false;
     return WindowAction::StartRun;
 }
 
 WindowAction RunLifecycle::Stop() {
-    return IsRunning(state_) ? WindowAction::RequestEncoderClose : WindowAction::None;
+    if (!IsRunning(state_)) {
+        return WindowAction::None;
+    }
+    // Even a Stop that cannot reach the encoder's window yet, or reaches it
+    // late, is the user's: its end is no surprise and no failure.
+    stopped_ = true;
+    return RequestClose();
+}
+
+WindowAction RunLifecycle::RequestClose() {
+    if (paused_) {
+        paused_ = false;
+        return WindowAction::ResumeAndRequestEncoderClose;
+    }
+    return WindowAction::RequestEncoderClose;
+}
+
+bool RunLifecycle::AllowsSessionEnd(bool critical) const {
+    return critical || !IsRunning(state_);
+}
+
+bool RunLifecycle::CanPause() const {
+    return state_ == RunState::Running || state_ == RunState::Stopping;
+}
+
+WindowAction RunLifecycle::PauseToggled() {
+    if (!CanPause()) {
+        return WindowAction::None;
+    }
+    paused_ = !paused_;
+    return paused_ ? WindowAction::PauseEncoder : WindowAction::ResumeEncoder;
+}
+
+WindowAction RunLifecycle::LowPriorityToggled() {
+    lowPriority_ = !lowPriority_;
+    return IsRunning(state_) ? WindowAction::ApplyPriority : WindowAction::None;
 }
 
 WindowAction RunLifecycle::CloseRequested() {
@@ -69,7 +105,7 @@ WindowAction RunLifecycle::SessionEnding() {
     }
     const bool running = IsRunning(state_);
     state_ = RunState::Closed;
-    return running ? WindowAction::RequestEncoderClose : WindowAction::DestroyWindow;
+    return running ? RequestClose() : WindowAction::DestroyWindow;
 }
 
 void RunLifecycle::BoxOpened() {
@@ -102,7 +138,7 @@ WindowAction RunLifecycle::QuestionAnswered(bool yes) {
         (state_ == RunState::Running || state_ == RunState::Stopping)) {
         state_ = RunState::Closing;
         closeDelivered_ = false;
-        return WindowAction::RequestEncoderClose;
+        return RequestClose();
     }
     if (question == Question::LeaveRunning && state_ == RunState::Closing) {
         state_ = RunState::Closed;
@@ -132,6 +168,7 @@ WindowAction RunLifecycle::Poll() {
 }
 
 WindowAction RunLifecycle::RunFinished() {
+    paused_ = false; // the encoder is gone, or let go
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:

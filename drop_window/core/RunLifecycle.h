@@ -13,6 +13,12 @@
 // carried out once the last box is answered. While the tool is closing, the
 // close request is sent again at every poll until the encoder's window takes
 // it; the tool never ends the encoder itself.
+//
+// While an encode runs (and only then) a shutdown or log-off is refused, but
+// for a critical one. The encoder can be paused during a run; any close request
+// to it (Stop, Yes to the close question, the session's end) resumes it first,
+// since a suspended window cannot answer. The encoder's priority is the user's
+// choice for the tool's lifetime, applied to the running encoder at once.
 
 #include <cstddef>
 
@@ -36,6 +42,10 @@ enum class WindowAction {
     AskCloseQuestion,    // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,     // ask kLeaveRunningQuestion, then report QuestionAnswered
     DestroyWindow,       // close the window (nothing, if it is gone already)
+    PauseEncoder,        // suspend the encoder
+    ResumeEncoder,       // let the suspended encoder go on
+    ResumeAndRequestEncoderClose, // resume the encoder, then as RequestEncoderClose
+    ApplyPriority,       // give the running encoder the priority LowPriority() says
 };
 
 // "An encode is running. Stop it and close TolvaneDrop?"
@@ -55,6 +65,16 @@ class RunLifecycle {
     // While the tool waits for the encoder to stop, the status box says so and
     // the run's own texts are held back.
     bool HoldsRunStatus() const { return state_ == RunState::Closing; }
+    // The answer to a query whether the Windows session may end: not while an
+    // encode runs, unless the end is critical.
+    bool AllowsSessionEnd(bool critical) const;
+    // The user pressed Stop during the current (or last) run.
+    bool Stopped() const { return stopped_; }
+    // The system menu's items: Pause is offered while an encode runs until the
+    // tool waits for it to stop; both are check items.
+    bool CanPause() const;
+    bool Paused() const { return paused_; }
+    bool LowPriority() const { return lowPriority_; }
 
     WindowAction Drop(std::size_t fileCount);
     WindowAction StartTimerFired();
@@ -63,6 +83,9 @@ class RunLifecycle {
     WindowAction CloseRequested();
     // The Windows session ends: the encoder is asked to close and the window goes.
     WindowAction SessionEnding();
+    // The system menu's items were chosen.
+    WindowAction PauseToggled();
+    WindowAction LowPriorityToggled();
 
     // A box of the tool opens or closes (the questions report with QuestionAnswered).
     void BoxOpened();
@@ -78,6 +101,9 @@ class RunLifecycle {
     WindowAction RunFinished();
 
   private:
+    // A close request to the encoder, which a paused encoder must be resumed for.
+    WindowAction RequestClose();
+
     enum class Question { None, Close, LeaveRunning };
 
     RunState state_ = RunState::Idle;
@@ -85,4 +111,7 @@ class RunLifecycle {
     bool closeRemembered_ = false; // a close request came while a box was open
     bool closeDelivered_ = false;  // while closing: the encoder's window took the request
     Question question_ = Question::None;
+    bool stopped_ = false;
+    bool paused_ = false;
+    bool lowPriority_ = false; // the tool's, not a run's: kept until the tool closes
 };

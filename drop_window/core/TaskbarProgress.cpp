@@ -14,7 +14,7 @@ void TaskbarProgress::RunStarted() {
 }
 
 void TaskbarProgress::Progress(double fraction) {
-    if (state_ != TaskbarState::Normal) {
+    if (!Busy()) {
         return;
     }
     const double clamped = std::isnan(fraction) ? 0 : fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
@@ -25,6 +25,15 @@ void TaskbarProgress::Progress(double fraction) {
     if (button_ != nullptr) {
         button_->SetValue(fraction_);
     }
+}
+
+void TaskbarProgress::RunPaused(bool paused) {
+    const TaskbarState state = paused ? TaskbarState::Paused : TaskbarState::Normal;
+    if (!Busy() || state == state_) {
+        return;
+    }
+    state_ = state;
+    Show();
 }
 
 void TaskbarProgress::RunFailed() {

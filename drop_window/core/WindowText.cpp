@@ -23,3 +23,28 @@ std::wstring EncoderPathFor(const std::wstring& folder) {
     }
     return folder + L"\\tolvane.exe";
 }
+
+const wchar_t kShutdownBlockReason[] = L"An encode is running.";
+
+std::wstring KeepAwakeReason(const std::wstring& sourcePath) {
+    const std::size_t slash = sourcePath.find_last_of(L"\\/");
+    return L"TolvaneDrop is encoding " +
+           (slash == std::wstring::npos ? sourcePath : sourcePath.substr(slash + 1));
+}
+
+std::wstring ExitCodeText(uint32_t exitCode) {
+    if (exitCode < 0x80000000u) {
+        return std::to_wstring(exitCode);
+    }
+    static const wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text = L"0x";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text += kDigits[(exitCode >> shift) & 0xF];
+    }
+    return text;
+}
+
+std::wstring UnfinishedEncodeText(uint32_t exitCode) {
+    return L"Tolvane exited before reporting the end of the encode (exit code " +
+           ExitCodeText(exitCode) + L").";
+}

@@ -1,6 +1,7 @@
 #pragma once
 // What an encode run needs of the encoder: start it, read its lines, ask it to
-// close, and let it go. EncoderLink is the real one; tests script their own.
+// close, let it go, and steer its process (priority, pause, exit code).
+// EncoderLink is the real one; tests script their own.
 
 #include <cstdint>
 #include <string>
@@ -27,7 +28,19 @@ class EncoderPort {
     // or not the encoder's, and a window too hung to answer in time.
     virtual bool RequestEncoderClose(uint32_t window) noexcept = 0;
 
-    // Closes every handle of the run that is still open. The encoder process
-    // itself is never ended.
+    // Closes every handle of the run that is still open, after resuming a
+    // suspended encoder. The encoder process itself is never ended.
     virtual void CloseEncoder() noexcept = 0;
+
+    // Control of the running encoder's process. An encoder without a process
+    // (a test's) ignores them and exits with code 0.
+    // Below-normal priority while `low`, normal priority otherwise.
+    virtual void SetLowPriority(bool /*low*/) noexcept {}
+    // Suspends every thread of the encoder's process, and only those;
+    // ResumeEncoder lets exactly these go on (nothing, if none are suspended).
+    virtual void SuspendEncoder() {}
+    virtual void ResumeEncoder() noexcept {}
+    // The exit code of the encoder, once ReadLines has reported its end and
+    // before CloseEncoder.
+    virtual uint32_t ExitCode() const noexcept { return 0; }
 };

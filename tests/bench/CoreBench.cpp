@@ -159,8 +159,9 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
         RunLifecycle lifecycle;
         EncodeRun run(window, port, lifecycle, L".");
         run.RunEncode(L"tolvane.exe", L"clip.avs", L"");
-        // Busy, the waiting text, a status and a fraction per line, idle.
-        if (window.Calls != 2 * lineCount + 3) {
+        // Busy, the waiting text, a status and a fraction per line, the box
+        // of an encode that ended without ENC_END, idle.
+        if (window.Calls != 2 * lineCount + 4) {
             state.SkipWithError("the burst was not handled in full");
             break;
         }

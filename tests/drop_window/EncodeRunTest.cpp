@@ -3,11 +3,14 @@
 
 #include "drop_window/core/EncodeRun.h"
 
+#include "RecordingHolds.h"
 #include "RecordingWindow.h"
 #include "ScriptedPort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <new>
 
 #include <string>
@@ -207,11 +210,68 @@ TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
     EXPECT_EQ(port.Closes, 1);
 }
 
-TEST_F(Running, ExitWithoutEncEndReturnsQuietly) {
-    port.Polls = {{L"ENC_START 1 10", L"PASS_START"}};
-    Run();
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"idle"}));
-    EXPECT_EQ(port.Closes, 1);
+// An encoder that exits without ENC_END failed, unless the user stopped it or
+// it said why with ERROR; the box claims only what the tool knows.
+TEST(RunEnd, SaysWhatTheToolKnows) {
+    const wchar_t* const kUnfinished = L"Tolvane exited before reporting the end of the encode";
+    const struct {
+        const char* Name;
+        std::deque<std::vector<std::wstring>> Polls;
+        uint32_t ExitCode;
+        bool PressStop; // at the first wait
+        std::vector<std::wstring> Kinds;
+        std::wstring Failure;
+    } cases[] = {
+        {"ENC_END, whatever the exit code", {{L"ENC_END"}}, 5, false,
+         {L"busy", L"wait", L"idle", L"info"}, L""},
+        {"an exit without ENC_END", {{L"ENC_START 1 10", L"PASS_START"}}, 3, false,
+         {L"busy", L"wait", L"failure", L"idle"}, L" (exit code 3)."},
+        {"a clean exit that said nothing", {{}}, 0, false,
+         {L"busy", L"wait", L"failure", L"idle"}, L" (exit code 0)."},
+        {"a crash", {{L"ENC_START 1 10"}, {L"PASS_START"}}, 0xC0000005u, false,
+         {L"busy", L"wait", L"wait", L"failure", L"idle"}, L" (exit code 0xC0000005)."},
+        {"an ERROR said why", {{L"ERROR :Disk full"}}, 1, false,
+         {L"busy", L"error", L"wait", L"idle"}, L""},
+        {"a Stop", {{L"INIT 7"}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
+        {"a Stop before INIT", {{}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        EncodeRun run{window, port, lifecycle, L"."};
+        port.Polls = c.Polls;
+        port.ExitCodeValue = c.ExitCode;
+        lifecycle.Drop(1);
+        lifecycle.StartTimerFired();
+        bool pressed = false;
+        window.OnWait = [&] {
+            if (c.PressStop && !pressed) {
+                pressed = true;
+                EXPECT_EQ(lifecycle.Stop(), WindowAction::RequestEncoderClose);
+                run.RequestEncoderClose();
+            }
+            return true;
+        };
+        EXPECT_EQ(run.RunEncode(L"exe", L"src", L""), WindowAction::None);
+        std::vector<std::wstring> kinds;
+        for (const auto& call : window.Calls) {
+            if (call.What != L"status" && call.What != L"progress") {
+                kinds.push_back(call.What);
+            }
+        }
+        EXPECT_EQ(kinds, c.Kinds);
+        const auto failures = window.Only(L"failure");
+        if (!c.Failure.empty()) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].Text, kUnfinished + c.Failure);
+        } else {
+            EXPECT_TRUE(failures.empty());
+        }
+        EXPECT_EQ(lifecycle.State(), RunState::Idle);
+        EXPECT_EQ(port.Closes, 1);
+    }
 }
 
 TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
@@ -322,6 +382,209 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
               (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait", L"wait"}));
     EXPECT_EQ(port.Closes, 1);
     EXPECT_EQ(lifecycle.State(), RunState::Closed);
+}
+
+// A run with what it holds of the system, and the window's part in carrying
+// out what the lifecycle asks for, as frmTolvaneDrop::Carry does it.
+class Holding : public testing::Test {
+  protected:
+    RecordingWindow window;
+    ScriptedPort port;
+    RunLifecycle lifecycle;
+    RecordingHolds holds;
+    EncodeRun run{window, port, lifecycle, L".", holds};
+
+    void Carry(WindowAction action) {
+        for (;;) {
+            switch (action) {
+            case WindowAction::RequestEncoderClose:
+                action = run.RequestEncoderClose();
+                break;
+            case WindowAction::ResumeAndRequestEncoderClose:
+                run.ResumeEncoder();
+                action = run.RequestEncoderClose();
+                break;
+            case WindowAction::AskCloseQuestion:
+                lifecycle.BoxOpened();
+                action = lifecycle.QuestionAnswered(true);
+                break;
+            case WindowAction::PauseEncoder:
+                run.PauseEncoder();
+                return;
+            case WindowAction::ResumeEncoder:
+                run.ResumeEncoder();
+                return;
+            case WindowAction::ApplyPriority:
+                run.ApplyPriority();
+                return;
+            default: // a destroyed window just stops the run's waits
+                return;
+            }
+        }
+    }
+    WindowAction Run() {
+        lifecycle.Drop(1);
+        lifecycle.StartTimerFired();
+        return run.RunEncode(L"C:\\tool\\tolvane.exe", L"C:\\clips\\clip one.avs", L"-x l");
+    }
+};
+
+// A peer once kept its power request after a batch, and the PC never slept
+// again: every end of a run gives back what it holds, before any box that
+// may stay open all night.
+TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
+    enum class Act { Nothing, Stop, CloseYes, WindowGoes, SessionEnds, Pause, PauseThenSessionEnds };
+    const struct {
+        const char* Name;
+        std::deque<std::vector<std::wstring>> Polls;
+        bool FailStart;
+        bool FailRead;
+        Act AtFirstWait;
+    } cases[] = {
+        {"the Done box", {{L"INIT 7", L"ENC_END"}}, false, false, Act::Nothing},
+        {"an unfinished encode", {{L"ENC_START 1 10"}}, false, false, Act::Nothing},
+        {"the error path", {{L"INIT x"}}, false, false, Act::Nothing},
+        {"a pipe that fails", {{L"INIT 7"}}, false, true, Act::Nothing},
+        {"the start failing", {}, true, false, Act::Nothing},
+        {"Stop", {{L"INIT 7"}, {}}, false, false, Act::Stop},
+        {"closing the tool", {{L"INIT 7"}, {}}, false, false, Act::CloseYes},
+        {"the window going", {{L"INIT 7"}, {}}, false, false, Act::WindowGoes},
+        {"the session's end", {{L"INIT 7"}, {}}, false, false, Act::SessionEnds},
+        {"the session's end while paused", {{L"INIT 7"}, {}}, false, false,
+         Act::PauseThenSessionEnds},
+        {"the encoder's exit while paused", {{L"INIT 7"}, {}}, false, false, Act::Pause},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window.Calls.clear();
+        holds = RecordingHolds{};
+        port.Polls = c.Polls;
+        port.FailStart = c.FailStart;
+        port.FailRead = c.FailRead;
+        port.Closes = 0;
+        bool heldUnderABox = false;
+        window.OnCall = [&](const std::wstring& what) {
+            if (what == L"info" || what == L"failure") {
+                heldUnderABox = heldUnderABox || holds.HoldsAnything() || port.Suspended;
+            }
+        };
+        int waits = 0;
+        window.OnWait = [&] {
+            if (++waits > 1) {
+                return true;
+            }
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_TRUE(holds.Blocking);
+            EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
+            switch (c.AtFirstWait) {
+            case Act::Nothing:
+                return true;
+            case Act::Stop:
+                Carry(lifecycle.Stop());
+                return true;
+            case Act::CloseYes:
+                Carry(lifecycle.CloseRequested());
+                return true;
+            case Act::WindowGoes:
+                return false;
+            case Act::Pause:
+                Carry(lifecycle.PauseToggled());
+                EXPECT_FALSE(holds.Awake); // the system may sleep while the encoder does
+                EXPECT_TRUE(holds.Blocking);
+                return true;
+            case Act::PauseThenSessionEnds:
+                Carry(lifecycle.PauseToggled());
+                [[fallthrough]];
+            case Act::SessionEnds:
+                // WM_ENDSESSION, then the window's WM_DESTROY: all is let go
+                // before the window answers, after which Windows may end the
+                // process.
+                Carry(lifecycle.SessionEnding());
+                run.LetGo();
+                EXPECT_FALSE(holds.HoldsAnything());
+                EXPECT_FALSE(port.Suspended);
+                EXPECT_EQ(port.Closes, 1);
+                return lifecycle.KeepsPolling();
+            }
+            return true;
+        };
+        lifecycle = RunLifecycle{};
+        Run();
+        EXPECT_FALSE(heldUnderABox);
+        EXPECT_FALSE(holds.HoldsAnything());
+        EXPECT_FALSE(port.Suspended);
+        EXPECT_GE(port.Closes, 1);
+        if (c.FailStart) {
+            EXPECT_EQ(std::count(holds.Calls.begin(), holds.Calls.end(),
+                                 L"awake TolvaneDrop is encoding clip one.avs"),
+                      0);
+        }
+    }
+}
+
+TEST_F(Holding, PauseLetsTheSystemSleepAndStopResumesTheEncoderBeforeItsCloseRequest) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            Carry(lifecycle.PauseToggled());
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            EXPECT_TRUE(holds.Blocking);
+            break;
+        case 2:
+            Carry(lifecycle.PauseToggled());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
+            break;
+        case 3:
+            Carry(lifecycle.PauseToggled());
+            Carry(lifecycle.Stop()); // a suspended window could not take the request
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
+                                                        L"resume", L"request 7", L"close"}));
+    std::vector<std::wstring> paused;
+    for (const auto& call : window.Only(L"paused")) {
+        paused.push_back(call.Text);
+    }
+    EXPECT_EQ(paused, (std::vector<std::wstring>{L"yes", L"no", L"yes", L"no"}));
+    // The status keeps the run's text while paused; a Stop is no failure.
+    EXPECT_TRUE(window.Only(L"failure").empty());
+    EXPECT_FALSE(holds.HoldsAnything());
+}
+
+TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
+    EXPECT_EQ(lifecycle.LowPriorityToggled(), WindowAction::None); // while idle
+    port.Polls = {{L"INIT 7"}, {L"ENC_END"}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits == 1) {
+            Carry(lifecycle.LowPriorityToggled());
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls,
+              (std::vector<std::wstring>{L"priority low", L"priority normal", L"close"}));
+
+    port.Controls.clear();
+    port.Polls = {{L"ENC_END"}};
+    Run(); // a normal priority is every encoder's own
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"close"}));
+
+    lifecycle.LowPriorityToggled();
+    port.Controls.clear();
+    port.Polls = {{L"ENC_END"}};
+    Run();
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"priority low", L"close"}));
 }
 
 // Running out of memory anywhere in a run, in the run's own work or in what

@@ -25,6 +25,8 @@ enum class Event {
     NotTaken, // it did not: no INIT yet, not its window, or hung
     Poll,     // the run is about to wait for its next poll
     RunEnds,  // the run let go of the encoder
+    Pause,    // the system menu's Pause
+    Priority, // the system menu's Low priority
 };
 
 WindowAction Apply(RunLifecycle& lifecycle, Event event) {
@@ -58,6 +60,10 @@ WindowAction Apply(RunLifecycle& lifecycle, Event event) {
         return lifecycle.Poll();
     case Event::RunEnds:
         return lifecycle.RunFinished();
+    case Event::Pause:
+        return lifecycle.PauseToggled();
+    case Event::Priority:
+        return lifecycle.LowPriorityToggled();
     }
     return WindowAction::None;
 }
@@ -74,6 +80,7 @@ const Events kRunning{E::Drop, E::Timer};
 const Events kStopping{E::Drop, E::Timer, E::Stop, E::Taken};
 // Yes to the close question; its first request did not reach the encoder.
 const Events kClosing{E::Drop, E::Timer, E::Close, E::BoxOpens, E::Yes, E::NotTaken};
+const Events kPaused{E::Drop, E::Timer, E::Pause};
 
 Events Then(Events events, std::initializer_list<Event> more) {
     events.insert(events.end(), more);
@@ -202,6 +209,33 @@ const Case kCases[] = {
     {"EvenUnderABox", Then(kClosing, {E::BoxOpens}), E::SessionEnds, A::RequestEncoderClose,
      S::Closed},
 
+    // Pause, and every close request to a paused encoder resuming it first.
+    {"PauseDuringARunPauses", kRunning, E::Pause, A::PauseEncoder, S::Running},
+    {"PauseAgainResumes", kPaused, E::Pause, A::ResumeEncoder, S::Running},
+    {"PauseWhileStoppingPausesToo", kStopping, E::Pause, A::PauseEncoder, S::Stopping},
+    {"NoPauseWhileIdle", kIdle, E::Pause, A::None, S::Idle},
+    {"NoPauseBeforeTheTimer", kStartPending, E::Pause, A::None, S::StartPending},
+    {"NoPauseWhileWaitingToClose", kClosing, E::Pause, A::None, S::Closing},
+    {"StopWhilePausedResumesFirst", kPaused, E::Stop, A::ResumeAndRequestEncoderClose,
+     S::Running},
+    {"AndOnlyOnce", Then(kPaused, {E::Stop, E::NotTaken}), E::Stop, A::RequestEncoderClose,
+     S::Running},
+    {"YesWhilePausedResumesFirst", Then(kPaused, {E::Close, E::BoxOpens}), E::Yes,
+     A::ResumeAndRequestEncoderClose, S::Closing},
+    {"NoWhilePausedStaysPaused", Then(kPaused, {E::Close, E::BoxOpens, E::No}), E::Pause,
+     A::ResumeEncoder, S::Running},
+    {"SessionEndWhilePausedResumesFirst", kPaused, E::SessionEnds,
+     A::ResumeAndRequestEncoderClose, S::Closed},
+    {"EncoderGoneWhilePausedEndsTheRun", kPaused, E::RunEnds, A::None, S::Idle},
+    {"TheNextRunIsNotPaused", Then(kPaused, {E::RunEnds, E::Drop, E::Timer}), E::Pause,
+     A::PauseEncoder, S::Running},
+
+    // Low priority: at once for a running encoder, and kept for later runs.
+    {"PriorityDuringARunApplies", kRunning, E::Priority, A::ApplyPriority, S::Running},
+    {"AndWhilePaused", kPaused, E::Priority, A::ApplyPriority, S::Running},
+    {"AndWhileWaitingToClose", kClosing, E::Priority, A::ApplyPriority, S::Closing},
+    {"PriorityWhileIdleWaitsForTheRun", kIdle, E::Priority, A::None, S::Idle},
+
     // Once closed, nothing starts again.
     {"ClosedTakesNoDrop", {E::Close}, E::Drop, A::None, S::Closed},
     {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::StopStartTimer,
@@ -223,14 +257,22 @@ TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
         bool AcceptsDrop;
         bool KeepsPolling;
         bool HoldsRunStatus;
+        bool AllowsSessionEnd; // unless it is critical, which every state allows
+        bool CanPause;
+        bool Paused;
     } cases[] = {
-        {"idle", kIdle, true, true, false},
-        {"start pending", kStartPending, true, true, false},
-        {"a box open", {E::BoxOpens}, false, true, false},
-        {"running", kRunning, false, true, false},
-        {"stopping", kStopping, false, true, false},
-        {"closing", kClosing, false, true, true},
-        {"closed", {E::Close}, false, false, false},
+        {"idle", kIdle, true, true, false, true, false, false},
+        {"start pending", kStartPending, true, true, false, true, false, false},
+        {"a box open", {E::BoxOpens}, false, true, false, true, false, false},
+        {"under the Done box", Then(kRunning, {E::RunEnds, E::BoxOpens}), false, true, false,
+         true, false, false},
+        {"running", kRunning, false, true, false, false, true, false},
+        {"under an ERROR box", Then(kRunning, {E::BoxOpens}), false, true, false, false, true,
+         false},
+        {"paused", kPaused, false, true, false, false, true, true},
+        {"stopping", kStopping, false, true, false, false, true, false},
+        {"closing", kClosing, false, true, true, false, false, false},
+        {"closed", {E::Close}, false, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         RunLifecycle lifecycle;
@@ -240,6 +282,40 @@ TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
         EXPECT_EQ(lifecycle.AcceptsDrop(), c.AcceptsDrop) << c.Name;
         EXPECT_EQ(lifecycle.KeepsPolling(), c.KeepsPolling) << c.Name;
         EXPECT_EQ(lifecycle.HoldsRunStatus(), c.HoldsRunStatus) << c.Name;
+        EXPECT_EQ(lifecycle.AllowsSessionEnd(false), c.AllowsSessionEnd) << c.Name;
+        EXPECT_TRUE(lifecycle.AllowsSessionEnd(true)) << c.Name;
+        EXPECT_EQ(lifecycle.CanPause(), c.CanPause) << c.Name;
+        EXPECT_EQ(lifecycle.Paused(), c.Paused) << c.Name;
+    }
+}
+
+// What the end of a run may say depends on whether the user pressed Stop in
+// that run, and the priority is the tool's for its whole life.
+TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
+    const struct {
+        const char* Name;
+        Events Before;
+        bool Stopped;
+        bool LowPriority;
+    } cases[] = {
+        {"a run ended by itself", Then(kRunning, {E::RunEnds}), false, false},
+        {"a Stop taken", Then(kStopping, {E::RunEnds}), true, false},
+        {"a Stop before INIT", Then(kRunning, {E::Stop, E::NotTaken, E::RunEnds}), true, false},
+        {"a Stop while paused", Then(kPaused, {E::Stop, E::Taken, E::RunEnds}), true, false},
+        {"the next run", Then(kStopping, {E::RunEnds, E::Drop, E::Timer}), false, false},
+        {"Stop while idle", {E::Stop}, false, false},
+        {"low priority chosen while idle", {E::Priority, E::Drop, E::Timer}, false, true},
+        {"and kept over runs", {E::Priority, E::Drop, E::Timer, E::RunEnds, E::Drop, E::Timer},
+         false, true},
+        {"chosen twice", Then(kRunning, {E::Priority, E::Priority}), false, false},
+    };
+    for (const auto& c : cases) {
+        RunLifecycle lifecycle;
+        for (const Event event : c.Before) {
+            Apply(lifecycle, event);
+        }
+        EXPECT_EQ(lifecycle.Stopped(), c.Stopped) << c.Name;
+        EXPECT_EQ(lifecycle.LowPriority(), c.LowPriority) << c.Name;
     }
 }
 

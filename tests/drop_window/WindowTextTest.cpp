@@ -23,6 +23,42 @@ TEST(WindowText, EncoderPathHasOneBackslashBeforeItsName) {
     EXPECT_EQ(VersionText(0, 4, 0), L"v0.4.0");
 }
 
+TEST(WindowText, ExitCodesAreWrittenAsWindowsToolsWriteThem) {
+    const struct {
+        uint32_t Code;
+        const wchar_t* Text;
+    } cases[] = {
+        {0, L"0"},
+        {3, L"3"},
+        {259, L"259"},
+        {0x7FFFFFFF, L"2147483647"},
+        {0x80000000, L"0x80000000"},
+        {0xC0000005, L"0xC0000005"},
+        {0xC000013A, L"0xC000013A"},
+        {0xFFFFFFFF, L"0xFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExitCodeText(c.Code), c.Text) << c.Code;
+    }
+    EXPECT_EQ(UnfinishedEncodeText(0xC0000005),
+              L"Tolvane exited before reporting the end of the encode (exit code 0xC0000005).");
+}
+
+TEST(WindowText, TheReasonToKeepAwakeNamesTheSourceFile) {
+    const struct {
+        const wchar_t* Path;
+        const wchar_t* Reason;
+    } cases[] = {
+        {L"C:\\clips\\clip one.avs", L"TolvaneDrop is encoding clip one.avs"},
+        {L"Z:/tmp/a.avs", L"TolvaneDrop is encoding a.avs"},
+        {L"\\\\server\\share\\b.avs", L"TolvaneDrop is encoding b.avs"},
+        {L"c.avs", L"TolvaneDrop is encoding c.avs"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KeepAwakeReason(c.Path), c.Reason);
+    }
+}
+
 TEST(Layout, ControlsAtNinetySixDpiAreFifteenTwipsAPixel) {
     EXPECT_EQ(TwipsToPixels(kClientTwips.Width, 96), 225);
     EXPECT_EQ(TwipsToPixels(kClientTwips.Height, 96), 209);

@@ -58,24 +58,22 @@ TEST(WindowDropTest, OneFileStartsTheEncoderWithTheOptionsOfTheCheckBoxes) {
                    tool.IsChecked(tool.Controls().Overwrite) == c.Overwrite;
         }));
 
-        // An encoder that ends without ENC_END: the run ends quietly.
-        const std::wstring source = tool.WriteScript(L"clip one.avs", "exit 0\n");
+        const std::wstring source = tool.WriteScript(L"clip one.avs", "write ENC_END\n");
         ASSERT_TRUE(DropFiles(tool, {source}));
 
         std::string commandLine;
         ASSERT_TRUE(tool.WaitForRecord(commandLine));
         EXPECT_EQ(commandLine, ExpectedCommandLine(source, c.Options));
-        EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+        EXPECT_TRUE(BoxEndsTheRun(tool, L"Done", L"Encode completed successfully!"));
         EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }));
-        ASSERT_TRUE(NoBoxShows(tool));
     }
 }
 
 TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    const std::wstring first = tool.WriteScript(L"a.avs", "exit 0\n");
-    const std::wstring second = tool.WriteScript(L"b.avs", "exit 0\n");
+    const std::wstring first = tool.WriteScript(L"a.avs", "write ENC_END\n");
+    const std::wstring second = tool.WriteScript(L"b.avs", "write ENC_END\n");
 
     struct Case {
         const char* What;
@@ -112,7 +110,7 @@ TEST(WindowDropTest, DropsOtherThanOneFileOnTheFrameStartNothing) {
     std::string commandLine;
     ASSERT_TRUE(tool.WaitForRecord(commandLine));
     EXPECT_EQ(commandLine, ExpectedCommandLine(second, "-x l"));
-    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    EXPECT_TRUE(BoxEndsTheRun(tool, L"Done", L"Encode completed successfully!"));
 }
 
 // While a message box of the tool is open the window is disabled, and the

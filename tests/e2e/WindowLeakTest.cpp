@@ -54,7 +54,7 @@ TEST_F(WindowLeakTest, TheCountsSeeADeliberateLeakAndTheProbeLeavesNothingItself
 }
 
 // The ways a run ends, taken in turn.
-enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly, Count };
+enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsUnfinished, Count };
 
 ::testing::AssertionResult RunOnce(const ToolSession& tool, int run, Ending ending) {
     const char* scripts[] = {
@@ -80,7 +80,7 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
         return ::testing::AssertionFailure() << "the encoder did not start on " << Narrow(source);
     }
 
-    if (ending == Ending::Completes || ending == Ending::BreaksOnAMalformedMessage) {
+    if (ending != Ending::IsStopped) {
         const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
         const wchar_t* title = ending == Ending::Completes ? L"Done" : L"Error";
         if (!box || box.Title != title) {
@@ -89,7 +89,7 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsQuietly
         if (!PressBoxButton(box, IDOK)) {
             return ::testing::AssertionFailure() << "the box does not close";
         }
-    } else if (ending == Ending::IsStopped) {
+    } else {
         if (!WaitUntil(
                 [&] { return tool.StatusText().find(L"Tolvane v1") != std::wstring::npos; }) ||
             !ClickCentreOf(tool.Controls().Stop)) {

@@ -377,7 +377,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Require(runWindow.InfoBoxes == 0, "completion shown after a fault");
     } else {
         Require(port.Next == batches.size(), "run stopped before the last poll");
-        Require(runWindow.ErrorBoxes == window.ErrorBoxes, "error boxes differ");
+        // An encoder that exits without ENC_END or an ERROR is reported once more.
+        const bool unfinished = !run.Succeeded && window.ErrorBoxes == 0;
+        Require(runWindow.ErrorBoxes == window.ErrorBoxes + (unfinished ? 1 : 0),
+                "error boxes differ");
         Require(runWindow.InfoBoxes == (run.Succeeded ? 1 : 0),
                 "completion box does not follow ENC_END");
         Require(fullRun.PassCount == run.PassCount && fullRun.FrameCount == run.FrameCount &&

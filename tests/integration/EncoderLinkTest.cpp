@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -739,6 +742,126 @@ TEST_F(EncoderLinkTest, DemoEncodeOfAMissingSourceEndsWithAnError) {
     const Lines lines = ReadAllLines(link);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), L"ERROR :Cannot open source file");
+}
+
+// --- The encoder's process: priority, pause, exit code ------------------------------------
+
+// The suspend count of each thread of the process, read by suspending and
+// resuming each once.
+std::vector<DWORD> SuspendCounts(DWORD processId) {
+    std::vector<DWORD> counts;
+    const AutoCloseHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+         more = ::Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != processId) {
+            continue;
+        }
+        const AutoCloseHandle thread(
+            ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const DWORD count = ::SuspendThread(thread.get());
+        ::ResumeThread(thread.get());
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+bool AllAre(const std::vector<DWORD>& counts, bool suspended) {
+    return !counts.empty() && std::all_of(counts.begin(), counts.end(), [&](DWORD count) {
+        return suspended ? count >= 1 && count != static_cast<DWORD>(-1) : count == 0;
+    });
+}
+
+// Reads until a complete line has come, or the time is up.
+bool LinesCome(EncoderLink& link, DWORD withinMs) {
+    Lines lines;
+    const ULONGLONG end = ::GetTickCount64() + withinMs;
+    while (::GetTickCount64() < end) {
+        if (!link.ReadLines(lines)) {
+            return false;
+        }
+        if (!lines.empty()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return false;
+}
+
+TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
+    const std::wstring tick = PathOf(L"tick.txt");
+    EncoderLink link;
+    link.StartEncoder(StandInPath(),
+                      Script("window\r\ntick 100000 20 PROGRESS {i} 1 1 1\r\n", L"paused.avs"),
+                      L"-x l");
+    EncoderLink other;
+    other.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n", L"other.avs"), L"-x l");
+    Lines seen;
+    ASSERT_NE(WaitForInit(link, seen), 0u);
+    const uint32_t otherWindow = WaitForInit(other, seen);
+    ASSERT_TRUE(LinesCome(link, kGiveUpMs));
+    const DWORD processId = ::GetProcessId(link.Process());
+    const DWORD otherId = ::GetProcessId(other.Process());
+
+    link.SuspendEncoder();
+    EXPECT_TRUE(AllAre(SuspendCounts(processId), true));
+    EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
+    // What it wrote before is read; then it writes nothing more.
+    Lines lines;
+    ASSERT_TRUE(link.ReadLines(lines));
+    const std::optional<std::string> before = ReadWholeFile(tick);
+    EXPECT_FALSE(LinesCome(link, 500));
+    EXPECT_EQ(ReadWholeFile(tick), before);
+    EXPECT_TRUE(link.IsEncoderRunning());
+
+    link.ResumeEncoder();
+    EXPECT_TRUE(AllAre(SuspendCounts(processId), false));
+    EXPECT_TRUE(LinesCome(link, kGiveUpMs));
+    link.ResumeEncoder(); // nothing suspended: nothing happens
+    EXPECT_TRUE(AllAre(SuspendCounts(processId), false));
+
+    // Ended while paused, it ends the run as any exit does.
+    link.SuspendEncoder();
+    ASSERT_TRUE(::TerminateProcess(link.Process(), 7));
+    ReadAllLines(link);
+    EXPECT_EQ(link.ExitCode(), 7u);
+
+    // Let go of while paused, the encoder goes on.
+    other.SuspendEncoder();
+    EXPECT_TRUE(AllAre(SuspendCounts(otherId), true));
+    const AutoCloseHandle otherProcess(::OpenProcess(SYNCHRONIZE, FALSE, otherId));
+    other.CloseEncoder();
+    EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
+    EXPECT_TRUE(::PostMessageW(reinterpret_cast<HWND>(static_cast<uintptr_t>(otherWindow)),
+                               WM_CLOSE, 0, 0));
+    EXPECT_EQ(::WaitForSingleObject(otherProcess.get(), static_cast<DWORD>(kGiveUpMs)),
+              WAIT_OBJECT_0);
+}
+
+TEST_F(EncoderLinkTest, LowPriorityAppliesToTheRunningEncoderAtOnce) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen);
+    EXPECT_EQ(::GetPriorityClass(link.Process()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    link.SetLowPriority(true);
+    EXPECT_EQ(::GetPriorityClass(link.Process()), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+    link.SetLowPriority(false);
+    EXPECT_EQ(::GetPriorityClass(link.Process()), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    EXPECT_TRUE(link.RequestEncoderClose(window));
+    ReadAllLines(link);
+    link.SetLowPriority(true); // exited: nothing to do, nothing fails
+}
+
+TEST_F(EncoderLinkTest, ExitCodeIsTheEncodersOwn) {
+    for (const uint32_t code : {0u, 42u, 0xC0000005u}) {
+        EncoderLink link;
+        link.StartEncoder(StandInPath(), Script("exit " + std::to_string(code) + "\r\n"),
+                          L"-x l");
+        ReadAllLines(link);
+        EXPECT_EQ(link.ExitCode(), code);
+    }
 }
 
 // --- Handles -------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 //   raw TEXT            TEXT alone (both take \r \n \t \\ and \xHH escapes)
 //   burst COUNT TEXT    COUNT lines of TEXT, {i} replaced by 1..COUNT, in one write
 //   repeat COUNT TEXT   TEXT (escapes as for raw) COUNT times, no CR LF, in one write
+//   tick COUNT MS TEXT  COUNT lines of TEXT ({i} replaced by 1..COUNT), one every MS,
+//                       still answering the window's messages; after each, the
+//                       file tick.txt beside the source file holds i
 //   sleep MS            wait, still answering the window's messages
 //   wait-file NAME      wait, still answering the window's messages, until a file
 //                       NAME exists in the source file's folder (a test makes it)
@@ -137,6 +140,18 @@ void WaitForFile(Session& session, const std::string& name) {
     }
 }
 
+// What a test reads to see how far the stand-in has come, also while the
+// tool reads nothing.
+void RecordTick(Session& session, DWORD tick) {
+    const std::wstring path = session.SourceFolder + L"tick.txt";
+    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string text = std::to_string(tick);
+    DWORD written = 0;
+    ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
 void WaitForClose(Session& session) {
     for (;;) {
         PumpMessages(session);
@@ -261,6 +276,19 @@ void RunScript(Session& session, const std::string& script) {
                 bytes += text;
             }
             Write(session, bytes);
+        } else if (command == "tick") {
+            const std::size_t msStart = rest.find(' ');
+            const std::size_t textStart =
+                msStart == std::string::npos ? std::string::npos : rest.find(' ', msStart + 1);
+            const DWORD count = ToNumber(rest.substr(0, msStart));
+            const DWORD ms = msStart == std::string::npos ? 0 : ToNumber(rest.substr(msStart + 1));
+            const std::string text = Unescape(
+                textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
+            for (DWORD i = 1; i <= count; ++i) {
+                WriteLine(session, ReplaceAll(text, "{i}", std::to_string(i)));
+                RecordTick(session, i);
+                Pause(session, ms);
+            }
         } else if (command == "wait-file") {
             WaitForFile(session, rest);
         } else if (command == "sleep") {

@@ -60,11 +60,31 @@
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
+                                         const std::wstring& text) {
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    if (!box) {
+        return ::testing::AssertionFailure() << "no box";
+    }
+    if (box.Title != title || box.Text != text) {
+        return ::testing::AssertionFailure()
+               << "the box reads " << Narrow(box.Title) << ": " << Narrow(box.Text);
+    }
+    if (!PressBoxButton(box, IDOK)) {
+        return ::testing::AssertionFailure() << "the box did not go";
+    }
+    if (!tool.WaitForIdle()) {
+        return ::testing::AssertionFailure() << "not idle: " << tool.VisibleControls();
+    }
+    return NoBoxShows(tool);
+}
+
 EncoderProcess::EncoderProcess(const ToolSession& tool) {
     const std::vector<DWORD> running = tool.RunningEncoders();
     if (running.size() == 1) {
         process_.reset(
-            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running[0]));
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                          FALSE, running[0]));
     }
 }
 
@@ -76,6 +96,15 @@ bool EncoderProcess::WaitForCleanExit() const {
     DWORD code = 1;
     return ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
            ::GetExitCodeProcess(process_.get(), &code) && code == 0;
+}
+
+DWORD EncoderProcess::PriorityClass() const {
+    return ::GetPriorityClass(process_.get());
+}
+
+bool EncoderProcess::Terminate(UINT exitCode) const {
+    return ::TerminateProcess(process_.get(), exitCode) != FALSE &&
+           ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0;
 }
 
 ::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const EncoderProcess& encoder) {

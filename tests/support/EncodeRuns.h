@@ -36,7 +36,13 @@
 // Nothing more is pending in the tool and it shows no box.
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool);
 
-// The one running encoder of the session, opened for waiting on its exit.
+// The box that ends a run shows with this title and text; OK takes the
+// window back to idle with nothing more to say.
+::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
+                                         const std::wstring& text);
+
+// The one running encoder of the session, opened for waiting on its exit,
+// reading its priority and ending it as a crash would.
 class EncoderProcess {
   public:
     explicit EncoderProcess(const ToolSession& tool);
@@ -45,6 +51,8 @@ class EncoderProcess {
     bool IsRunning() const;
     // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
     bool WaitForCleanExit() const;
+    DWORD PriorityClass() const;
+    bool Terminate(UINT exitCode) const;
 
   private:
     AutoCloseHandle process_;

@@ -10,7 +10,8 @@
 struct RecordingWindow : RunWindow {
     struct Call {
         std::wstring
-            What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait"
+            What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait",
+                  // "paused" (Text "yes" or "no")
         std::wstring Text;
         double Fraction = 0;
     };
@@ -34,6 +35,7 @@ struct RecordingWindow : RunWindow {
         Record(L"wait");
         return OnWait();
     }
+    void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
 
     // The calls of one kind, in order.
     std::vector<Call> Only(const std::wstring& what) const {

@@ -1,7 +1,10 @@
 #pragma once
 // An encoder whose reads are scripted, for tests of the encode run: each entry
 // of Polls is the lines of one read; once they are used up the encoder has
-// exited. Close requests are answered as DeliverCloseRequests says.
+// exited, with ExitCodeValue. Close requests are answered as
+// DeliverCloseRequests says. What is done to the encoder's process goes to
+// Controls, in order: "priority low", "priority normal", "suspend", "resume",
+// "request N" (a close request to window N) and "close".
 
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderPort.h"
@@ -19,6 +22,9 @@ struct ScriptedPort : EncoderPort {
     int Closes = 0;                 // CloseEncoder calls
     std::wstring Started;           // exe|source|options of the last start
     std::vector<uint32_t> Requests; // the window of every close request
+    std::vector<std::wstring> Controls;
+    bool Suspended = false;
+    uint32_t ExitCodeValue = 0;
     // Whether the encoder's window takes the close request to `window`.
     std::function<bool(uint32_t window)> DeliverCloseRequests = [](uint32_t window) {
         return window != 0;
@@ -45,7 +51,26 @@ struct ScriptedPort : EncoderPort {
     }
     bool RequestEncoderClose(uint32_t window) noexcept override {
         Requests.push_back(window);
+        Controls.push_back(L"request " + std::to_wstring(window));
         return DeliverCloseRequests(window);
     }
-    void CloseEncoder() noexcept override { ++Closes; }
+    void CloseEncoder() noexcept override {
+        ResumeEncoder(); // as the real one does
+        ++Closes;
+        Controls.push_back(L"close");
+    }
+    void SetLowPriority(bool low) noexcept override {
+        Controls.push_back(low ? L"priority low" : L"priority normal");
+    }
+    void SuspendEncoder() override {
+        Suspended = true;
+        Controls.push_back(L"suspend");
+    }
+    void ResumeEncoder() noexcept override {
+        if (Suspended) {
+            Suspended = false;
+            Controls.push_back(L"resume");
+        }
+    }
+    uint32_t ExitCode() const noexcept override { return ExitCodeValue; }
 };

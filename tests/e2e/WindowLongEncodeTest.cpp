@@ -1,0 +1,207 @@
+// What an encode left running for hours needs, in the real window: the end
+// of the Windows session refused while it runs and carried out cleanly, an
+// encoder that dies reported, and the system menu's Low priority and Pause
+// (chosen with WM_SYSCOMMAND from outside: the menu itself lives in the tool's
+// process, where another cannot read it under Wine).
+
+#include "DesktopDriver.h"
+#include "EncodeRuns.h"
+#include "FileContent.h"
+#include "TextConversion.h"
+#include "ToolSession.h"
+#include "WaitFor.h"
+
+#include "drop_window/core/SystemMenuItems.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const wchar_t kUnfinished[] = L"Tolvane exited before reporting the end of the encode (exit code ";
+
+LRESULT Send(const ToolSession& tool, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(tool.Window(), message, wParam, lParam, SMTO_NORMAL, kGenerousWaitMs,
+                          &result);
+    return static_cast<LRESULT>(result);
+}
+
+void Choose(const ToolSession& tool, unsigned command) {
+    Send(tool, WM_SYSCOMMAND, command, 0);
+}
+
+::testing::AssertionResult ExitsCleanly(const ToolSession& tool) {
+    DWORD exitCode = 1;
+    if (!tool.WaitForExit(exitCode)) {
+        return ::testing::AssertionFailure() << "the tool did not exit";
+    }
+    if (exitCode != 0) {
+        return ::testing::AssertionFailure() << "the tool exited with " << exitCode;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// An encoder that reports a frame every 50 ms for hours, and what it has
+// reached in tick.txt beside the script. Each run has frames of its own, so
+// that the status of the run before cannot pass for this one's.
+::testing::AssertionResult StartTicking(const ToolSession& tool) {
+    static int runs = 0;
+    const std::string frames = std::to_string(100000 + ++runs);
+    return StartRun(tool,
+                    "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 " + frames +
+                        "\nwrite PASS_START\ntick 100000 50 PROGRESS {i} 1000 25 1000\n",
+                    L"/" + Widen(frames) + L" (");
+}
+
+std::string Tick(const ToolSession& tool) {
+    return ReadWholeFile(tool.Folder() + L"\\tick.txt").value_or("");
+}
+
+TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
+    {
+        SCOPED_TRACE("idle");
+        ToolSession tool;
+        ASSERT_EQ(tool.StartFailure(), "");
+        EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), TRUE);
+        EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        Send(tool, WM_ENDSESSION, TRUE, 0);
+        EXPECT_TRUE(ExitsCleanly(tool));
+    }
+    SCOPED_TRACE("during a run");
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(StartRunUntilClose(tool));
+    const EncoderProcess encoder(tool);
+    ASSERT_TRUE(encoder);
+    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+    // Another program refused, and the session goes on: so does the run.
+    Send(tool, WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(NoBoxShows(tool));
+    EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
+    EXPECT_TRUE(encoder.IsRunning());
+
+    Send(tool, WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(encoder.WaitForCleanExit()) << "the encoder did not get its close request";
+    EXPECT_TRUE(ExitsCleanly(tool));
+}
+
+TEST(WindowLongEncodeTest, AnEncoderThatEndsWithoutSayingSoIsReported) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    const struct {
+        const char* Name;
+        const char* Script;
+        const wchar_t* Title;
+        std::wstring Text;
+    } cases[] = {
+        {"an exit in the middle", "write VERSION 1 0 :1\nwrite ENC_START 1 10\nexit 3\n", L"Error",
+         kUnfinished + std::wstring(L"3).")},
+        {"ENC_END without CR LF", "write VERSION 1 0 :1\nraw ENC_END\nexit 0\n", L"Error",
+         kUnfinished + std::wstring(L"0).")},
+        {"a crash", "write VERSION 1 0 :1\nexit 3221225477\n", L"Error",
+         kUnfinished + std::wstring(L"0xC0000005).")},
+        {"ENC_END and a failing exit", "write ENC_END\nexit 5\n", L"Done",
+         L"Encode completed successfully!"},
+        {"an ERROR said why", "write ERROR :Cannot open file\nexit 1\n", L"Error",
+         L"Cannot open file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(DropScript(tool, L"clip.avs", c.Script));
+        EXPECT_TRUE(BoxEndsTheRun(tool, c.Title, c.Text));
+    }
+    SCOPED_TRACE("a Stop");
+    ASSERT_TRUE(StartRunUntilClose(tool));
+    const EncoderProcess encoder(tool);
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
+    EXPECT_TRUE(NoBoxShows(tool));
+}
+
+TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(StartRunUntilClose(tool));
+    {
+        const EncoderProcess encoder(tool);
+        ASSERT_TRUE(encoder);
+        EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+        Choose(tool, kLowPriorityCommand);
+        EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+        Choose(tool, kLowPriorityCommand);
+        EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+        Choose(tool, kLowPriorityCommand);
+        EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+        ASSERT_TRUE(StopEndsTheRun(tool, encoder));
+    }
+    ASSERT_TRUE(StartRunUntilClose(tool));
+    const EncoderProcess encoder(tool);
+    ASSERT_TRUE(encoder);
+    EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
+}
+
+TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    Choose(tool, kPauseCommand); // idle: there is nothing to pause
+    ASSERT_TRUE(StartTicking(tool));
+    {
+        const EncoderProcess encoder(tool);
+        ASSERT_TRUE(encoder);
+        Choose(tool, kPauseCommand);
+        ::Sleep(kSettleMs); // what it wrote before the pause is shown
+        const std::string tick = Tick(tool);
+        const std::wstring status = tool.StatusText();
+        ::Sleep(1000); // twenty frames, were it running
+        EXPECT_EQ(Tick(tool), tick) << "the encoder went on while paused";
+        EXPECT_EQ(tool.StatusText(), status);
+        EXPECT_NE(status.find(L"Frame "), std::wstring::npos) << Narrow(status);
+        EXPECT_TRUE(tool.Responds());
+        EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
+        EXPECT_TRUE(encoder.IsRunning());
+
+        Choose(tool, kPauseCommand);
+        EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "it did not go on";
+        EXPECT_TRUE(WaitUntil([&] { return tool.StatusText() != status; }));
+
+        // A suspended window could not take Stop's request: it is resumed first.
+        Choose(tool, kPauseCommand);
+        ASSERT_TRUE(StopEndsTheRun(tool, encoder));
+        EXPECT_TRUE(NoBoxShows(tool));
+    }
+    SCOPED_TRACE("the encoder ends while paused");
+    ASSERT_TRUE(StartTicking(tool));
+    const EncoderProcess encoder(tool);
+    ASSERT_TRUE(encoder);
+    Choose(tool, kPauseCommand);
+    ASSERT_TRUE(encoder.Terminate(7));
+    EXPECT_TRUE(BoxEndsTheRun(tool, L"Error", kUnfinished + std::wstring(L"7).")));
+}
+
+TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) {
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "Yes to the close question");
+        ToolSession tool;
+        ASSERT_EQ(tool.StartFailure(), "");
+        ASSERT_TRUE(StartTicking(tool));
+        const EncoderProcess encoder(tool);
+        ASSERT_TRUE(encoder);
+        Choose(tool, kPauseCommand);
+        if (sessionEnds) {
+            Send(tool, WM_ENDSESSION, TRUE, 0);
+        } else {
+            ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
+            const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());
+            ASSERT_TRUE(question);
+            ASSERT_TRUE(PressBoxButton(question, IDYES));
+        }
+        EXPECT_TRUE(encoder.WaitForCleanExit()) << "the paused encoder never took the request";
+        EXPECT_TRUE(ExitsCleanly(tool));
+    }
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+// What a long encode holds of the system, for real: the power request (or,
+// where Windows has none, as under Wine 8, the thread's execution state), the
+// shutdown block reason, and the window's system menu with the run's items
+// and its answer to the end of the session, in this process; last, a run of
+// the window against the stand-in beside this test (as tolvane.exe), whose
+// menu another process could not read under Wine.
+
+#include "drop_window/SystemHolds.h"
+#include "drop_window/core/SystemMenuItems.h"
+#include "drop_window/core/WindowText.h"
+#include "drop_window/frmTolvaneDrop.h"
+#include "encoder_link/EncoderLink.h"
+#include "win32/PowerRequest.h"
+#include "win32/ScopedWin32.h"
+
+#include "FileContent.h"
+#include "LeakProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The thread's execution state, read without changing it: a call without
+// ES_CONTINUOUS leaves a continuous state as it is.
+EXECUTION_STATE ExecutionState() {
+    return ::SetThreadExecutionState(0);
+}
+
+TEST(PowerRequest, KeepsTheSystemAwakeUntilReleasedAndLeavesNothingBehind) {
+    PowerRequest request;
+    EXPECT_EQ(request.Held(), PowerRequest::Means::None);
+    const PowerRequest::Means means = request.Take(L"TolvaneDrop is encoding clip one.avs");
+    ASSERT_NE(means, PowerRequest::Means::None);
+    if (means == PowerRequest::Means::ExecutionState) {
+        // No power requests here (Wine 8 refuses them): the fallback holds.
+        EXPECT_EQ(ExecutionState() & (ES_CONTINUOUS | ES_SYSTEM_REQUIRED),
+                  static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
+        EXPECT_EQ(ExecutionState() & ES_DISPLAY_REQUIRED, 0u) << "the display may sleep";
+    }
+    request.Release();
+    EXPECT_EQ(request.Held(), PowerRequest::Means::None);
+    if (means == PowerRequest::Means::ExecutionState) {
+        EXPECT_EQ(ExecutionState() & ES_SYSTEM_REQUIRED, 0u);
+    }
+    request.Release(); // nothing held: nothing happens
+
+    // Runs, pauses and resumes take and release it many times.
+    const uintptr_t slot = SlotOfManyNewHandles();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(request.Take(L"again"), means);
+        if (i % 2 == 0) {
+            EXPECT_EQ(request.Take(L"renewed"), means); // a held request is given back first
+        }
+        request.Release();
+    }
+    {
+        PowerRequest dropped; // and released at the end of its owner
+        dropped.Take(L"dropped");
+    }
+    EXPECT_EQ(SlotOfManyNewHandles(), slot);
+    if (means == PowerRequest::Means::ExecutionState) {
+        EXPECT_EQ(ExecutionState() & ES_SYSTEM_REQUIRED, 0u);
+    }
+}
+
+TEST(SystemHolds, TheShutdownReasonIsSetOrSkippedCleanly) {
+    const ScopedWindow window(::CreateWindowExW(0, L"STATIC", L"holds", WS_OVERLAPPED, 0, 0, 10, 10,
+                                                nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    Win32SystemHolds holds;
+    holds.SetWindow(window.get());
+    holds.BlockShutdown();
+    holds.KeepAwake(L"TolvaneDrop is encoding clip one.avs");
+    EXPECT_NE(holds.AwakeBy(), PowerRequest::Means::None);
+    if (holds.HasShutdownReason()) {
+        wchar_t reason[64] = {};
+        DWORD size = 64;
+        EXPECT_TRUE(::ShutdownBlockReasonQuery(window.get(), reason, &size));
+        EXPECT_STREQ(reason, kShutdownBlockReason);
+    } // Wine 8 refuses the reason (and has no query); the window's answer stands alone.
+    holds.AllowShutdown();
+    holds.AllowSleep();
+    EXPECT_FALSE(holds.HasShutdownReason());
+    EXPECT_EQ(holds.AwakeBy(), PowerRequest::Means::None);
+    holds.AllowShutdown(); // nothing held: nothing happens
+}
+
+struct MenuItem {
+    UINT Id = 0;
+    std::wstring Text;
+    UINT State = 0;
+    bool Separator = false;
+};
+
+MenuItem ItemAt(HMENU menu, int position) {
+    MenuItem item;
+    wchar_t text[64] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 64;
+    ::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info);
+    item.Id = info.wID;
+    item.Text = text;
+    item.State = info.fState;
+    item.Separator = (info.fType & MFT_SEPARATOR) != 0;
+    return item;
+}
+
+int PositionOf(HMENU menu, UINT id) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (::GetMenuItemID(menu, i) == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Another process cannot read the menu under Wine; the window's own can.
+TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    const HWND window = form.Handle();
+    const HMENU menu = ::GetSystemMenu(window, FALSE);
+    const int close = PositionOf(menu, SC_CLOSE);
+    ASSERT_GE(close, 3);
+    const MenuItem low = ItemAt(menu, close - 3);
+    const MenuItem pause = ItemAt(menu, close - 2);
+    EXPECT_EQ(low.Id, kLowPriorityCommand);
+    EXPECT_EQ(low.Text, kLowPriorityItem);
+    EXPECT_EQ(pause.Id, kPauseCommand);
+    EXPECT_EQ(pause.Text, kPauseItem);
+    EXPECT_TRUE(ItemAt(menu, close - 1).Separator);
+
+    // The marks are set as the menu opens.
+    const auto open = [&] {
+        ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                       MAKELPARAM(0, TRUE));
+        return std::make_pair(ItemAt(menu, close - 3).State, ItemAt(menu, close - 2).State);
+    };
+    auto states = open();
+    EXPECT_EQ(states.first & MFS_CHECKED, 0u) << "Low priority is off at start";
+    EXPECT_EQ(states.second & MFS_CHECKED, 0u);
+    EXPECT_NE(states.second & MFS_GRAYED, 0u) << "Pause is only for a running encode";
+
+    ::SendMessageW(window, WM_SYSCOMMAND, kLowPriorityCommand, 0);
+    ::SendMessageW(window, WM_SYSCOMMAND, kPauseCommand, 0); // idle: nothing to pause
+    states = open();
+    EXPECT_NE(states.first & MFS_CHECKED, 0u);
+    EXPECT_EQ(states.second & MFS_CHECKED, 0u);
+    EXPECT_NE(states.second & MFS_GRAYED, 0u);
+    ::SendMessageW(window, WM_SYSCOMMAND, kLowPriorityCommand, 0);
+    EXPECT_EQ(open().first & MFS_CHECKED, 0u);
+
+    // Idle, the tool never holds a shutdown back.
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+}
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+// A file of the given bytes in this test's folder, for the stand-in to play.
+std::wstring Script(const wchar_t* name, const std::string& script) {
+    const std::wstring path = OwnFolder() + L"\\" + name;
+    EXPECT_TRUE(WriteWholeFile(path, script));
+    return path;
+}
+
+// One dropped file, as the shell hands it over.
+class OneFileData final : public IDataObject {
+  public:
+    explicit OneFileData(std::wstring path) : path_(std::move(path)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; } // on the stack
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (QueryGetData(format) != S_OK) {
+            return DV_E_FORMATETC;
+        }
+        const SIZE_T size = sizeof(DROPFILES) + (path_.size() + 2) * sizeof(wchar_t);
+        const HGLOBAL memory = ::GlobalAlloc(GHND, size);
+        auto* files = static_cast<DROPFILES*>(::GlobalLock(memory));
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        path_.copy(reinterpret_cast<wchar_t*>(files + 1), path_.size());
+        ::GlobalUnlock(memory);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) != 0
+                   ? S_OK
+                   : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+  private:
+    std::wstring path_;
+};
+
+// Drops the file on the window's frame through the drop target that the
+// window registered with OLE (the system keeps it in this window property).
+bool DropOn(HWND window, const std::wstring& path) {
+    auto* target = static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
+    const HWND frame = ::FindWindowExW(window, nullptr, L"BUTTON", L"Drop .avs source file here:");
+    if (target == nullptr || frame == nullptr) {
+        return false;
+    }
+    RECT box{};
+    ::GetWindowRect(frame, &box);
+    const POINTL centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    OneFileData data(path);
+    DWORD effect = DROPEFFECT_COPY;
+    return target->DragEnter(&data, MK_LBUTTON, centre, &effect) == S_OK &&
+           target->Drop(&data, 0, centre, &effect) == S_OK && effect == DROPEFFECT_COPY;
+}
+
+std::wstring StatusText(HWND window) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(::FindWindowExW(window, nullptr, L"EDIT", nullptr), text, 256);
+    return text;
+}
+
+// The encoder that this process started and that still runs.
+DWORD OurEncoder() {
+    const AutoCloseHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID == ::GetCurrentProcessId() &&
+            ::lstrcmpiW(entry.szExeFile, L"tolvane.exe") == 0) {
+            return entry.th32ProcessID;
+        }
+    }
+    return 0;
+}
+
+// What the window does inside its answer to WM_ENDSESSION is all that it can
+// count on: Windows may end the process as soon as the answer is given. The
+// window procedure is wrapped, so this runs right after that answer.
+struct AfterSessionEnd {
+    static WNDPROC Original;
+    static std::function<void()> Check;
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        const LRESULT result = ::CallWindowProcW(Original, window, message, wParam, lParam);
+        if (message == WM_ENDSESSION && Check) {
+            Check();
+        }
+        return result;
+    }
+};
+WNDPROC AfterSessionEnd::Original = nullptr;
+std::function<void()> AfterSessionEnd::Check;
+
+// The steps that run inside the encode's loop, from a thread timer there.
+std::function<bool()> duringRun;
+void CALLBACK DuringRun(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (duringRun && duringRun()) {
+        ::KillTimer(nullptr, timer);
+        duringRun = nullptr;
+    }
+}
+
+TEST(SystemMenu, DuringARunPauseIsOfferedAndTheSessionsEndLetsGoOfEverythingBeforeItsAnswer) {
+    const ScopedOleInitialize ole;
+    {
+        // The first encoder started from a process leaves Wine's own set-up behind.
+        EncoderLink warmUp;
+        warmUp.StartEncoder(OwnFolder() + L"\\tolvane.exe",
+                            Script(L"warm-up.avs", "#!stand-in\r\nwrite VERSION 1 0 :1\r\n"), L"");
+        std::vector<std::wstring> lines;
+        const ULONGLONG giveUp = ::GetTickCount64() + 30000;
+        while (warmUp.ReadLines(lines) && ::GetTickCount64() < giveUp) {
+            ::Sleep(10);
+        }
+        warmUp.CloseEncoder();
+    }
+    const std::wstring script = Script(L"holds-run.avs", "#!stand-in\r\n"
+                                                         "window\r\n"
+                                                         "write VERSION 1 0 :1\r\n"
+                                                         "write ENC_START 1 1000\r\n"
+                                                         "write PASS_START\r\n"
+                                                         "write PROGRESS 7 1000 25 1000\r\n"
+                                                         "wait-close\r\n");
+    EncoderLink encoder;
+    // What a window gives back when it goes, run or no run.
+    uintptr_t windowsOwn = 0;
+    {
+        frmTolvaneDrop idle(encoder);
+        ASSERT_TRUE(idle.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+        idle.AcceptDrops();
+        windowsOwn = SlotOfManyNewHandles();
+        ::DestroyWindow(idle.Handle());
+        windowsOwn -= SlotOfManyNewHandles();
+    }
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    form.AcceptDrops();
+    const HWND window = form.Handle();
+    const HMENU menu = ::GetSystemMenu(window, FALSE);
+    const int close = PositionOf(menu, SC_CLOSE);
+    const auto pauseState = [&] {
+        ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                       MAKELPARAM(0, TRUE));
+        return ItemAt(menu, close - 2).State;
+    };
+    const uintptr_t slot = SlotOfManyNewHandles();
+
+    AutoCloseHandle standIn;
+    bool checkedAfterAnswer = false;
+    AfterSessionEnd::Original = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfterSessionEnd::Procedure)));
+    AfterSessionEnd::Check = [&] {
+        checkedAfterAnswer = true;
+        EXPECT_FALSE(::IsWindow(window));
+        // Resumed and asked to close, it exits on its own.
+        DWORD exitCode = 1;
+        EXPECT_EQ(::WaitForSingleObject(standIn.get(), 10000), WAIT_OBJECT_0);
+        EXPECT_TRUE(::GetExitCodeProcess(standIn.get(), &exitCode));
+        EXPECT_EQ(exitCode, 0u);
+        standIn.reset(); // the test's own, so that only the window's are counted
+        EXPECT_EQ(SlotOfManyNewHandles(), slot - windowsOwn) << "a handle of the run is still open";
+    };
+    duringRun = [&] {
+        if (const HWND box = ::FindWindowW(L"#32770", nullptr)) {
+            // A box would hold this test's one thread: it should not be here.
+            ADD_FAILURE() << "a box opened during the run";
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return true;
+        }
+        if (StatusText(window).find(L"Frame 7/1000") == std::wstring::npos) {
+            return false; // INIT has come before this line
+        }
+        standIn.reset(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, OurEncoder()));
+        EXPECT_TRUE(standIn);
+        UINT state = pauseState();
+        EXPECT_EQ(state & (MFS_GRAYED | MFS_CHECKED), 0u) << "Pause is offered while the run goes";
+        ::SendMessageW(window, WM_SYSCOMMAND, kPauseCommand, 0);
+        state = pauseState();
+        EXPECT_NE(state & MFS_CHECKED, 0u);
+        EXPECT_EQ(state & MFS_GRAYED, 0u) << "still offered while paused";
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+        // Paused, still: the session's end resumes the encoder before asking it to close.
+        ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        return true;
+    };
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // of the window before, if any
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, DuringRun);
+    ASSERT_TRUE(DropOn(window, script));
+    // The run goes in the start timer's handler, until the session's end.
+    PumpUntil(form, 30, [&] { return !::IsWindow(window); });
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // the window's, for the main loop
+    ::KillTimer(nullptr, timer);
+    duringRun = nullptr;
+    AfterSessionEnd::Check = nullptr;
+    EXPECT_TRUE(checkedAfterAnswer) << "the run never reached the session's end";
+}
+
+} // namespace
