@@ -43,14 +43,13 @@ class WindowCodePage : public testing::Test {
 
 TEST_F(WindowCodePage, APathWithCyrillicAndCjkReachesTheEncoderExactly) {
     const std::wstring source =
-        tool.WriteScript(L"\u043a\u043b\u0438\u043f \u4e2d\u6587.avs", "exit 0\n");
+        tool.WriteScript(L"\u043a\u043b\u0438\u043f \u4e2d\u6587.avs", "write ENC_END\n");
     ASSERT_TRUE(DropFiles(tool, {source}));
     std::string commandLine;
     ASSERT_TRUE(tool.WaitForRecord(commandLine));
     // The encoder's command line in UTF-8 is the path's UTF-8.
     EXPECT_EQ(commandLine, "x \"" + Narrow(source) + "\" -f -x l");
-    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
-    EXPECT_TRUE(NoBoxShows(tool));
+    EXPECT_TRUE(BoxEndsTheRun(tool, L"Done", L"Encode completed successfully!"));
 }
 
 TEST_F(WindowCodePage, CharactersWrittenSplitAcrossTwoWritesAreShownWhole) {

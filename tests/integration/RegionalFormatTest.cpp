@@ -171,7 +171,7 @@ TEST(RegionalFormat, TheNextStatusFollowsANewDecimalSeparator) {
     std::atomic<bool> over{false};
     std::atomic<bool> boxClosed{false};
     bool announcedWell = false;
-    std::wstring box; // a box the run showed instead
+    std::wstring box; // the box that ended the run
     const DWORD windowThread = ::GetCurrentThreadId();
     std::vector<std::wstring> shown;
     int read = 0;
@@ -202,8 +202,12 @@ TEST(RegionalFormat, TheNextStatusFollowsANewDecimalSeparator) {
             shown.push_back(L"");
             return true;
         }
-        shown.back() = TextOf(status);
-        return false; // the encoder has exited without ending the encode: no box
+        if (shown.back().empty()) {
+            shown.back() = TextOf(status);
+            lines = {L"ENC_END"};
+            return true;
+        }
+        return false;
     };
 
     // Dropped with OLE's own drag loop over the frame's middle.
@@ -223,7 +227,7 @@ TEST(RegionalFormat, TheNextStatusFollowsANewDecimalSeparator) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        return (shown.size() == 2 && !shown.back().empty()) || boxClosed;
+        return boxClosed.load(); // the Done box after the last status, or an error box
     });
     over = true;
     if (announcer.joinable()) {
@@ -231,7 +235,7 @@ TEST(RegionalFormat, TheNextStatusFollowsANewDecimalSeparator) {
     }
     ASSERT_TRUE(ended) << "reads: " << read;
     EXPECT_TRUE(announcedWell);
-    EXPECT_EQ(box, L"");
+    EXPECT_EQ(box, L"Encode completed successfully!");
     EXPECT_EQ(encoder.Source, L"Z:\\tmp\\clip.avs");
     EXPECT_EQ(shown[0],
               L"\r\nPass 1/1 (25%)\r\nFrame 1/4 (29.97 FPS)\r\nSize: 1.5 KB\r\nETA 0:00:01");
