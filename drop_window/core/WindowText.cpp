@@ -1,8 +1,9 @@
 #include "drop_window/core/WindowText.h"
 
+#include "drop_window/core/NumberText.h"
+
 std::wstring VersionText(int major, int minor, int revision) {
-    return L"v" + std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." +
-           std::to_wstring(revision);
+    return L"v" + IntegerText(major) + L"." + IntegerText(minor) + L"." + IntegerText(revision);
 }
 
 std::wstring FolderOfPath(const std::wstring& modulePath) {
@@ -34,7 +35,7 @@ std::wstring KeepAwakeReason(const std::wstring& sourcePath) {
 
 std::wstring ExitCodeText(uint32_t exitCode) {
     if (exitCode < 0x80000000u) {
-        return std::to_wstring(exitCode);
+        return IntegerText(exitCode);
     }
     static const wchar_t kDigits[] = L"0123456789ABCDEF";
     std::wstring text = L"0x";

@@ -15,5 +15,16 @@ int32_t WholePercent(double fraction) {
 }
 
 std::wstring PercentText(double fraction) {
-    return std::to_wstring(WholePercent(fraction)) + L"%";
+    // By hand: std::to_wstring would bring the C library's wide printf into
+    // the program for three digits.
+    const int32_t percent = WholePercent(fraction);
+    std::wstring text;
+    if (percent >= 100) {
+        text += static_cast<wchar_t>(L'0' + percent / 100);
+    }
+    if (percent >= 10) {
+        text += static_cast<wchar_t>(L'0' + percent / 10 % 10);
+    }
+    text += static_cast<wchar_t>(L'0' + percent % 10);
+    return text + L"%";
 }
