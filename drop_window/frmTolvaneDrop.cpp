@@ -246,6 +246,7 @@ void frmTolvaneDrop::OnException() noexcept {
 }
 
 void frmTolvaneDrop::ShowBusyLayout() {
+    waitingForPoll_ = false;
     display_.RunStarted();
     controls_.Show(WindowLayout::Busy);
 }
@@ -279,8 +280,18 @@ void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
     NoticeBox(text, title, MB_OK | MB_ICONINFORMATION);
 }
 
-bool frmTolvaneDrop::WaitForNextPoll() {
-    display_.Flush();
+PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
+    if (!waitingForPoll_) {
+        display_.Flush(); // once per poll
+        waitingForPoll_ = true;
+        nextPollAt_ = PumpClock() + kPollIntervalSeconds;
+    }
     const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
-    return PumpUntil(*this, kPollIntervalSeconds, windowGoes) && !windowGoes();
+    const PumpEnd end =
+        PumpUntil(*this, nextPollAt_, windowGoes, static_cast<HANDLE>(outputEvent));
+    if (end == PumpEnd::Signalled) {
+        return PollWait::OutputArrived;
+    }
+    waitingForPoll_ = false;
+    return end == PumpEnd::DeadlinePassed ? PollWait::PollDue : PollWait::WindowGoes;
 }

@@ -2,6 +2,7 @@
 
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/QuotedLine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,20 @@ void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.Name; }
 
 class Framing : public testing::TestWithParam<FramingCase> {};
 
+Lines Copied(const std::vector<std::wstring_view>& views) {
+    return Lines(views.begin(), views.end());
+}
+
 TEST_P(Framing, DeliversExactlyTheLinesEndedByCrLf) {
     const FramingCase& c = GetParam();
-    std::wstring pending;
-    Lines lines{L"left over from an earlier call"};
+    LineFramer framer;
+    std::vector<std::wstring_view> lines{L"left over from an earlier call"};
     for (std::size_t i = 0; i < c.Reads.size(); ++i) {
-        TakeLines(pending, c.Reads[i], lines);
-        EXPECT_EQ(lines, c.LinesPerRead[i]) << "read " << i;
+        framer.TakeLines(c.Reads[i], lines);
+        EXPECT_EQ(Copied(lines), c.LinesPerRead[i]) << "read " << i;
     }
-    EXPECT_EQ(pending, c.PendingAfter);
+    EXPECT_EQ(framer.Pending(), c.PendingAfter);
+    EXPECT_EQ(framer.OverlongLine(), L"");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,16 +68,78 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FramingCase>& info) { return info.param.Name; });
 
 TEST(Framing, LongLineInManyPiecesIsAssembled) {
-    std::wstring pending;
-    Lines lines;
+    LineFramer framer;
+    std::vector<std::wstring_view> lines;
     for (int i = 0; i < 10000; ++i) {
-        TakeLines(pending, L"0123456789", lines);
+        framer.TakeLines(L"0123456789", lines);
         ASSERT_TRUE(lines.empty());
     }
-    TakeLines(pending, L"\r\n", lines);
+    framer.TakeLines(L"\r\n", lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 100000u);
-    EXPECT_TRUE(pending.empty());
+    EXPECT_TRUE(framer.Pending().empty());
+}
+
+// A line may be as long as kLongestLine; one character more, whether it
+// comes whole in one read or grows over many, stops the framing after the
+// lines before it, and lets the memory go.
+TEST(Framing, LineLongerThanTheLimitStopsTheFraming) {
+    const std::wstring longest(kLongestLine, L'x');
+    const struct {
+        const char* Name;
+        std::vector<std::wstring> Reads;
+        std::size_t LinesBefore; // delivered before the fault, in all reads
+        bool Fault;
+    } cases[] = {
+        {"longest line whole", {L"A\r\n" + longest + L"\r\nB\r\n"}, 3, false},
+        {"longest line with its CR LF split", {longest + L"\r", L"\n"}, 1, false},
+        {"longer line whole", {L"A\r\n" + longest + L"y\r\nB\r\n"}, 1, true},
+        {"longer line unfinished", {L"A\r\nB\r\n" + longest + L"yz"}, 2, true},
+        {"longer line grown", {L"A\r\n" + longest, L"y", L"z\r\nB\r\n"}, 1, true},
+        {"longer line ended later", {longest, L"yz\r\n"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LineFramer framer;
+        std::vector<std::wstring_view> lines;
+        std::size_t delivered = 0;
+        for (const std::wstring& read : c.Reads) {
+            framer.TakeLines(read, lines);
+            delivered += lines.size();
+        }
+        EXPECT_EQ(delivered, c.LinesBefore);
+        if (c.Fault) {
+            EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
+                                                  L"without CR LF, beginning \"xxx",
+                                                  0),
+                      0u)
+                << testing::PrintToString(framer.OverlongLine().substr(0, 100));
+            EXPECT_LT(framer.OverlongLine().size(), 400u);
+            EXPECT_LT(framer.Pending().capacity(), 1000u);
+            framer.TakeLines(L"C\r\n", lines);
+            EXPECT_TRUE(lines.empty()) << "framed on after the fault";
+        } else {
+            EXPECT_EQ(framer.OverlongLine(), L"");
+        }
+    }
+}
+
+TEST(QuotedLine, ShowsControlCharactersAndCutsLongLines) {
+    const struct {
+        std::wstring Line;
+        std::wstring Quoted;
+    } cases[] = {
+        {L"INIT abc", L"\"INIT abc\""},
+        {L"", L"\"\""},
+        {std::wstring(L"PROGRESS 1\0 2", 13), L"\"PROGRESS 1\\x00 2\""},
+        {L"a\tb\rc\nd\x1b[0m\x7f\x85", L"\"a\\x09b\\x0Dc\\x0Ad\\x1B[0m\\x7F\\x85\""},
+        {L"caf\u00e9 \u3042 C:\\x", L"\"caf\u00e9 \u3042 C:\\x\""},
+        {std::wstring(200, L'7'), L"\"" + std::wstring(200, L'7') + L"\""},
+        {std::wstring(201, L'7'), L"\"" + std::wstring(200, L'7') + L"...\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotedLine(c.Line), c.Quoted) << testing::PrintToString(c.Line);
+    }
 }
 
 struct ParseCase {
@@ -89,8 +157,9 @@ TEST_P(Parsing, SplitsCommandAndArguments) {
     const EncoderMessage message = ParseMessage(c.Line);
     EXPECT_EQ(message.Command, c.Command);
     EXPECT_EQ(message.ArgCount, static_cast<int32_t>(c.Args.size()));
-    EXPECT_EQ(message.Args, c.Args);
+    EXPECT_EQ(Copied(message.Args), c.Args);
     EXPECT_EQ(message.Line, c.Line);
+    EXPECT_EQ(message.Line.data(), c.Line.data()) << "the line was copied";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,12 +18,24 @@
 #include <cwchar>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using Lines = std::vector<std::wstring>;
+using LineViews = std::vector<std::wstring_view>;
+
+// ReadLines, with the lines copied out of the link's buffers.
+bool ReadLinesCopied(EncoderLink& link, Lines& lines) {
+    LineViews views;
+    const bool more = link.ReadLines(views);
+    if (more) {
+        lines.assign(views.begin(), views.end());
+    }
+    return more;
+}
 
 // Only to avoid hanging: a healthy run of the stand-in ends within seconds.
 constexpr ULONGLONG kGiveUpMs = 60000;
@@ -45,7 +57,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
     Lines all;
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (link.ReadLines(lines)) {
+    while (ReadLinesCopied(link, lines)) {
         all.insert(all.end(), lines.begin(), lines.end());
         if (::GetTickCount64() > giveUp) {
             ADD_FAILURE() << "the encoder's output never ended";
@@ -60,7 +72,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
 uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (link.ReadLines(lines) && ::GetTickCount64() < giveUp) {
+    while (ReadLinesCopied(link, lines) && ::GetTickCount64() < giveUp) {
         for (const std::wstring& line : lines) {
             seen.push_back(line);
             if (line.compare(0, 5, L"INIT ") == 0) {
@@ -278,7 +290,10 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
     Lines lines;
-    ASSERT_TRUE(link.ReadLines(lines));
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (lines.empty() && ::GetTickCount64() < giveUp) { // the read completes in a moment
+        ASSERT_TRUE(ReadLinesCopied(link, lines));
+    }
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
     // At the read end's value the child holds nothing, or nothing of this pipe.
@@ -366,12 +381,12 @@ TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script("raw never ended"), L"-x l");
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    Lines lines;
+    LineViews lines;
     do {
-        lines = Lines{L"from an earlier call"};
+        lines = LineViews{L"from an earlier call"};
         ASSERT_LT(::GetTickCount64(), giveUp);
     } while (link.ReadLines(lines));
-    EXPECT_EQ(lines, Lines{L"from an earlier call"});
+    EXPECT_EQ(lines, LineViews{L"from an earlier call"});
     EXPECT_EQ(link.Pending(), L"never ended");
 }
 
@@ -654,7 +669,7 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
         const EncoderMessage message = ParseMessage(line);
         if (message.Command == L"PROGRESS") {
             ASSERT_EQ(message.ArgCount, 4) << line;
-            const int frame = std::stoi(message.Args[0]);
+            const int frame = std::stoi(std::wstring(message.Args[0]));
             EXPECT_GT(frame, lastFrame) << line;
             EXPECT_NE(message.Args[2].find(separator), std::wstring::npos) << line;
             lastFrame = frame;
@@ -663,8 +678,8 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
             }
         } else if (message.Command == L"ENC_START") {
             ASSERT_EQ(message.ArgCount, 2) << line;
-            passes = std::stoi(message.Args[0]);
-            frames = std::stoi(message.Args[1]);
+            passes = std::stoi(std::wstring(message.Args[0]));
+            frames = std::stoi(std::wstring(message.Args[1]));
         } else if (message.Command == L"PASS_END") {
             EXPECT_EQ(lastFrame, frames);
             lastFrame = 0;

@@ -9,14 +9,17 @@
 
 struct RecordingWindow : RunWindow {
     struct Call {
-        std::wstring
-            What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait"
+        // "busy", "idle", "status", "progress", "error", "failure", "info",
+        // "wait" (a poll's wait) and "arrival" (output arrived during it)
+        std::wstring What;
         std::wstring Text;
         double Fraction = 0;
     };
     std::vector<Call> Calls;
-    // Called at every wait; returning false ends the run as a closing window would.
+    // Called at every poll's wait; returning false ends the run as a closing window would.
     std::function<bool()> OnWait = [] { return true; };
+    // How many times each poll's wait is woken by arriving output before the poll is due.
+    int ArrivalsPerWait = 0;
     // Called with the kind of every call before it is recorded; may throw, as
     // a window whose memory has run out would.
     std::function<void(const std::wstring&)> OnCall = [](const std::wstring&) {};
@@ -30,9 +33,15 @@ struct RecordingWindow : RunWindow {
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Record(L"info", std::wstring(title) + L": " + text);
     }
-    bool WaitForNextPoll() override {
+    PollWait WaitForNextPoll(void*) override {
+        if (arrivals_ < ArrivalsPerWait) {
+            ++arrivals_;
+            Record(L"arrival");
+            return PollWait::OutputArrived;
+        }
+        arrivals_ = 0;
         Record(L"wait");
-        return OnWait();
+        return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
     }
 
     // The calls of one kind, in order.
@@ -51,6 +60,7 @@ struct RecordingWindow : RunWindow {
     }
 
   private:
+    int arrivals_ = 0;
     void Record(const std::wstring& what, const std::wstring& text = L"", double fraction = 0) {
         OnCall(what);
         Calls.push_back({what, text, fraction});
