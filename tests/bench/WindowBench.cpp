@@ -7,9 +7,16 @@
 //                         again: how long it takes to answer meanwhile
 //   burst TOOL STANDIN    100,000 PROGRESS lines in one write: the longest
 //                         answer during the burst and the run's whole time
+//   flood TOOL STANDIN    the stand-in writing 200,000 PROGRESS lines (8 MB) as
+//                         fast as it can, into the tool and into a plain reader
+//                         that drains the pipe in a loop: both write rates, the
+//                         tool's private memory idle and at its peak, its answers
+// The CPU figures are the tool's process times and, from outside, the ticks
+// of its Unix process under Wine (all its threads, Wine's own included).
 // scripts/bench-window.sh builds everything in Release and prints the ratios.
 
 #include "DragFiles.h"
+#include "FileContent.h"
 #include "ToolFolder.h"
 #include "WindowSearch.h"
 
@@ -20,7 +27,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +109,73 @@ int Startup(const std::wstring& exe, int runs) {
     return 0;
 }
 
+// Private bytes as committed private pages: Wine does not fill in
+// PrivateUsage, but it answers VirtualQueryEx.
+SIZE_T PrivateBytes(HANDLE process) {
+    SIZE_T privateBytes = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* address = nullptr;
+         ::VirtualQueryEx(process, address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            privateBytes += region.RegionSize;
+        }
+    }
+    return privateBytes;
+}
+
+// The Unix process that runs `exe` under Wine, found by its command line in
+// /proc (Wine shows the Windows command line there); 0 if there is none.
+unsigned long UnixProcessOf(const std::wstring& exe) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(L"Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    unsigned long pid = 0;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) {
+            continue;
+        }
+        const std::optional<std::string> commandLine =
+            ReadWholeFile(L"Z:\\proc\\" + name + L"\\cmdline");
+        if (commandLine && std::wstring(commandLine->begin(), commandLine->end()).find(exe) !=
+                               std::wstring::npos) {
+            pid = std::wcstoul(name.c_str(), nullptr, 10);
+        }
+    } while (pid == 0 && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return pid;
+}
+
+// User and system time of a Unix process in clock ticks (utime + stime of
+// /proc/PID/stat, all its threads), or -1.
+double UnixTicks(unsigned long pid) {
+    if (pid == 0) {
+        return -1;
+    }
+    const std::optional<std::string> stat =
+        ReadWholeFile(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\stat");
+    const std::size_t afterName = stat ? stat->rfind(')') : std::string::npos;
+    if (afterName == std::string::npos) {
+        return -1;
+    }
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    const char* at = stat->c_str() + afterName + 2;
+    for (int field = 3; field < 14; ++field) {
+        at = std::strchr(at, ' ');
+        if (at == nullptr) {
+            return -1;
+        }
+        ++at;
+    }
+    char* end = nullptr;
+    const double user = std::strtod(at, &end);
+    const double system = std::strtod(end, nullptr);
+    return user + system;
+}
+
 int Memory(const std::wstring& exe) {
     Started started;
     if (!Start(exe, started)) {
@@ -108,17 +185,7 @@ int Memory(const std::wstring& exe) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(started.Process.get(), &counters, sizeof counters);
-    // Private bytes as committed private pages: Wine does not fill in
-    // PrivateUsage, but it answers VirtualQueryEx.
-    SIZE_T privateBytes = 0;
-    MEMORY_BASIC_INFORMATION region{};
-    for (const char* address = nullptr;
-         ::VirtualQueryEx(started.Process.get(), address, &region, sizeof region) == sizeof region;
-         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
-            privateBytes += region.RegionSize;
-        }
-    }
+    const SIZE_T privateBytes = PrivateBytes(started.Process.get());
     Stop(started);
     std::printf("private_kib %lu\nworking_set_kib %lu\n", static_cast<unsigned long>(privateBytes / 1024),
                 static_cast<unsigned long>(counters.WorkingSetSize / 1024));
@@ -137,7 +204,9 @@ ULONGLONG CpuHundredNs(HANDLE process) {
 }
 
 // Drops the script on the tool, then asks the window WM_NULL again and again
-// until the run has ended; prints the answers' times and the tool's CPU time.
+// until the run has ended; prints the answers' times and the tool's CPU time,
+// from inside and from outside, its private memory before the drop and at its
+// peak during the run, and the figures the stand-in reported, if any.
 int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
            bool ask) {
     // A fresh folder with the tool, the stand-in as tolvane.exe and the script.
@@ -154,6 +223,11 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     ::Sleep(500);
     RECT frame{};
     ::GetWindowRect(DropFrame(started.Window), &frame);
+    const SIZE_T idleBytes = PrivateBytes(started.Process.get());
+    SIZE_T peakBytes = idleBytes;
+    double lastSample = 0;
+    const unsigned long unixPid = UnixProcessOf(folder.PathOf(L"TolvaneDrop.exe"));
+    const double ticksBefore = UnixTicks(unixPid);
     const ULONGLONG cpuBefore = CpuHundredNs(started.Process.get());
     const double begin = Seconds();
     const DragResult drag = DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
@@ -181,11 +255,26 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
         }
+        if (ask && Seconds() - lastSample > 0.05) {
+            peakBytes = std::max(peakBytes, PrivateBytes(started.Process.get()));
+            lastSample = Seconds();
+        }
         ::Sleep(ask ? 1 : 20);
     }
     const double wall = end - begin;
     const double cpu = static_cast<double>(CpuHundredNs(started.Process.get()) - cpuBefore) / 1e7;
+    const double ticks = UnixTicks(unixPid) - ticksBefore;
     Stop(started);
+    // Linux counts 100 ticks a second.
+    std::printf("%s_unix_cpu_s %.2f\n%s_unix_cpu_percent %.2f\n", label,
+                ticksBefore < 0 ? -1.0 : ticks / 100.0, label,
+                ticksBefore < 0 ? -1.0 : ticks / wall);
+    std::printf("%s_idle_private_kib %lu\n%s_peak_private_kib %lu\n", label,
+                static_cast<unsigned long>(idleBytes / 1024), label,
+                static_cast<unsigned long>(peakBytes / 1024));
+    if (const std::optional<std::string> report = ReadWholeFile(folder.PathOf(L"flood.txt"))) {
+        std::printf("%s", report->c_str());
+    }
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
     std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms %.1f\n%s_answer_p99_ms %.1f\n"
@@ -202,6 +291,54 @@ std::string SteadyScript() {
                   std::to_string((200 - frame) * 100) + "\nsleep 100\n";
     }
     return script + "write PASS_END\nwrite ENC_END\n";
+}
+
+constexpr int kFloodLines = 200000;
+
+std::string FloodScript() {
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 " + std::to_string(kFloodLines) +
+           "\nwrite PASS_START\nflood " + std::to_string(kFloodLines) +
+           " PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\nreport flood.txt\n";
+}
+
+// The same stand-in and script, writing into a pipe that this program drains
+// with plain reads in a loop, as fast as they go.
+int PlainReader(const std::wstring& standIn) {
+    const ToolFolder folder(L"tolvane-plain");
+    const std::wstring source = folder.WriteScript(L"flood clip.avs", FloodScript());
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        return 1;
+    }
+    AutoCloseHandle reader(readEnd);
+    AutoCloseHandle writer(writeEnd);
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    std::wstring commandLine = L"x \"" + source + L"\" -f";
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(standIn.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &info)) {
+        return 1;
+    }
+    AutoCloseHandle process(info.hProcess);
+    AutoCloseHandle thread(info.hThread);
+    writer.reset(); // the read fails once the stand-in has gone
+    std::vector<char> buffer(64 * 1024);
+    DWORD got = 0;
+    unsigned long long total = 0;
+    while (::ReadFile(reader.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        total += got;
+    }
+    ::WaitForSingleObject(process.get(), 10000);
+    const std::optional<std::string> report = ReadWholeFile(folder.PathOf(L"flood.txt"));
+    std::printf("plain_read_bytes %llu\n", total);
+    std::printf("%s", report ? report->c_str() : "");
+    return report ? 0 : 1;
 }
 
 std::string BurstScript() {
@@ -228,6 +365,13 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"burst" && argc == 4) {
         return Encode(argv[2], argv[3], BurstScript(), "burst", true);
     }
-    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE | cpu|encode|burst TOOL STANDIN\n");
+    if (mode == L"flood" && argc == 4) {
+        return Encode(argv[2], argv[3], FloodScript(), "flood", true);
+    }
+    if (mode == L"plain-flood" && argc == 3) {
+        return PlainReader(argv[2]);
+    }
+    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE | cpu|encode|burst|flood TOOL STANDIN"
+                         " | plain-flood STANDIN\n");
     return 2;
 }

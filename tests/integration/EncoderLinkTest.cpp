@@ -365,6 +365,28 @@ TEST_F(EncoderLinkTest, BurstOfManyLinesArrivesWholeAndInOrder) {
     }
 }
 
+// The encoder writes as fast as the pipe takes its output while the reader
+// waits for each read, as the window does: no line is lost, split or moved.
+TEST_F(EncoderLinkTest, FloodArrivesWholeAndInOrder) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(),
+                      Script("flood 200000 PROGRESS {i} 12940000 29.97 65000\r\n"
+                             "write ENC_END\r\n"),
+                      L"");
+    Lines lines;
+    LineViews views;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
+        lines.insert(lines.end(), views.begin(), views.end());
+        ::WaitForSingleObject(static_cast<HANDLE>(link.OutputEvent()), 100);
+    }
+    ASSERT_EQ(lines.size(), 200001u);
+    for (std::size_t i = 0; i < 200000; ++i) {
+        ASSERT_EQ(lines[i], L"PROGRESS " + std::to_wstring(i + 1) + L" 12940000 29.97 65000");
+    }
+    EXPECT_EQ(lines.back(), L"ENC_END");
+}
+
 TEST_F(EncoderLinkTest, SilentEncoderEndsWithEmptyText) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script(""), L"-x l");
