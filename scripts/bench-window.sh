@@ -23,7 +23,7 @@ fi
 source scripts/wine-env.sh "$root/$build/wineprefix"
 z() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 bench="$build/tests/bench/window_bench.exe"
-tool=$(z $build/app/TolvaneDrop.exe)
+tool=$(z $build/program/app/TolvaneDrop.exe)
 minimal=$(z $build/tests/bench/minimal_window.exe)
 standin=$(z $build/tests/stand_in_encoder/tolvane_stand_in.exe)
 run() { wine "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }

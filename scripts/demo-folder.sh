@@ -17,7 +17,7 @@ fill_demo_folder() {
     cmake --build --preset demo
   )
   mkdir -p "$demo"
-  cp "$demo_source/build/win32/app/TolvaneDrop.exe" "$demo/TolvaneDrop.exe"
+  cp "$demo_source/build/win32/program/app/TolvaneDrop.exe" "$demo/TolvaneDrop.exe"
   cp "$demo_source/build/win32/tests/stand_in_encoder/tolvane_stand_in.exe" "$demo/tolvane.exe"
   # The stand-in only simulates an encode: any text will do.
   echo "# A sample source file for the TolvaneDrop demo." >"$sample"

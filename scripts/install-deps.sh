@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make ninja-build git
-  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 fonts-wine
   googletest libbenchmark-dev
   clang libclang-rt-14-dev

@@ -26,7 +26,7 @@ add_library(e2e_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/EncodeRuns.cpp)
 target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(e2e_support PRIVATE
-    "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:TolvaneDrop>\""
+    "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}${TOLVANE_PROGRAM_EXE}\""
     "TOLVANE_E2E_STAND_IN_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>\""
     "TOLVANE_E2E_PYTHON=\"${TOLVANE_E2E_PYTHON}\""
     "TOLVANE_E2E_DRAG_SCRIPT=\"${CMAKE_CURRENT_LIST_DIR}/drag_files.py\"")
