@@ -282,13 +282,17 @@ void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
 
 PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
     if (!waitingForPoll_) {
-        display_.Flush(); // once per poll
+        // Once per poll. A minimised window shows none of it, so what changed
+        // waits for the first poll after the window is restored; the taskbar
+        // button, which shows, follows every poll.
+        if (!::IsIconic(hwnd_)) {
+            display_.Flush();
+        }
         waitingForPoll_ = true;
         nextPollAt_ = PumpClock() + kPollIntervalSeconds;
     }
     const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
-    const PumpEnd end =
-        PumpUntil(*this, nextPollAt_, windowGoes, static_cast<HANDLE>(outputEvent));
+    const PumpEnd end = PumpUntil(*this, nextPollAt_, windowGoes, static_cast<HANDLE>(outputEvent));
     if (end == PumpEnd::Signalled) {
         return PollWait::OutputArrived;
     }
