@@ -7,12 +7,19 @@
 //                         again: how long it takes to answer meanwhile
 //   burst TOOL STANDIN    100,000 PROGRESS lines in one write: the longest
 //                         answer during the burst and the run's whole time
+//   cpu-minimized TOOL STANDIN   the cpu figure with the window minimised
+//                         after the drop
 //   flood TOOL STANDIN    the stand-in writing 200,000 PROGRESS lines (8 MB) as
-//                         fast as it can, into the tool and into a plain reader
-//                         that drains the pipe in a loop: both write rates, the
+//                         fast as it can, into the tool: its write rate, the
 //                         tool's private memory idle and at its peak, its answers
-// The CPU figures are the tool's process times and, from outside, the ticks
-// of its Unix process under Wine (all its threads, Wine's own included).
+//   plain-flood STANDIN   the same flood into a plain reader that drains the
+//                         pipe in a loop: the stand-in's write rate
+//   long-line TOOL STANDIN   a line of 40 MB without CR LF: how long until the
+//                         tool refuses it, and its private memory meanwhile
+// The CPU figures are the ticks of the tool's Unix process under Wine (all its
+// threads, Wine's own included), and GetProcessTimes of the tool's process,
+// which Wine 8 answers with the times of the calling process, this benchmark:
+// its own times are printed beside it to show that.
 // scripts/bench-window.sh builds everything in Release and prints the ratios.
 
 #include "DragFiles.h"
@@ -61,8 +68,8 @@ bool Start(const std::wstring& exe, Started& started) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION info{};
     const double begin = Seconds();
-    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info)) {
         return false;
     }
     started.Process.reset(info.hProcess);
@@ -187,7 +194,8 @@ int Memory(const std::wstring& exe) {
     ::GetProcessMemoryInfo(started.Process.get(), &counters, sizeof counters);
     const SIZE_T privateBytes = PrivateBytes(started.Process.get());
     Stop(started);
-    std::printf("private_kib %lu\nworking_set_kib %lu\n", static_cast<unsigned long>(privateBytes / 1024),
+    std::printf("private_kib %lu\nworking_set_kib %lu\n",
+                static_cast<unsigned long>(privateBytes / 1024),
                 static_cast<unsigned long>(counters.WorkingSetSize / 1024));
     return 0;
 }
@@ -199,7 +207,9 @@ HWND DropFrame(HWND window) {
 ULONGLONG CpuHundredNs(HANDLE process) {
     FILETIME created, exited, kernel, user;
     ::GetProcessTimes(process, &created, &exited, &kernel, &user);
-    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    auto value = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     return value(kernel) + value(user);
 }
 
@@ -207,12 +217,13 @@ ULONGLONG CpuHundredNs(HANDLE process) {
 // until the run has ended; prints the answers' times and the tool's CPU time,
 // from inside and from outside, its private memory before the drop and at its
 // peak during the run, and the figures the stand-in reported, if any.
-int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
-           bool ask) {
+int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script,
+           const char* label, bool ask, bool minimize = false) {
     // A fresh folder with the tool, the stand-in as tolvane.exe and the script.
     const ToolFolder folder(L"tolvane-bench");
     if (!folder.CopyIn(tool, L"TolvaneDrop.exe") || !folder.CopyIn(standIn, L"tolvane.exe")) {
-        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", tool.c_str(), standIn.c_str());
+        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", tool.c_str(),
+                     standIn.c_str());
         return 1;
     }
     const std::wstring source = folder.WriteScript(L"bench clip.avs", script);
@@ -229,13 +240,18 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     const unsigned long unixPid = UnixProcessOf(folder.PathOf(L"TolvaneDrop.exe"));
     const double ticksBefore = UnixTicks(unixPid);
     const ULONGLONG cpuBefore = CpuHundredNs(started.Process.get());
+    const ULONGLONG selfBefore = CpuHundredNs(::GetCurrentProcess());
     const double begin = Seconds();
-    const DragResult drag = DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
-                                        {source}, folder.Path());
+    const DragResult drag =
+        DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2}, {source},
+                    folder.Path());
     if (drag.Outcome != DragOutcome::Accepted) {
         std::fprintf(stderr, "drop failed: %s\n", drag.Describe().c_str());
         Stop(started);
         return 1;
+    }
+    if (minimize) {
+        ::ShowWindowAsync(started.Window, SW_MINIMIZE);
     }
     std::vector<double> answers;
     double longestAt = 0; // seconds after the drop
@@ -263,6 +279,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     }
     const double wall = end - begin;
     const double cpu = static_cast<double>(CpuHundredNs(started.Process.get()) - cpuBefore) / 1e7;
+    const double self = static_cast<double>(CpuHundredNs(::GetCurrentProcess()) - selfBefore) / 1e7;
     const double ticks = UnixTicks(unixPid) - ticksBefore;
     Stop(started);
     // Linux counts 100 ticks a second.
@@ -277,18 +294,22 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     }
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
-    std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms %.1f\n%s_answer_p99_ms %.1f\n"
+    std::printf("%s_self_cpu_s %.3f\n", label, self);
+    std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms "
+                "%.1f\n%s_answer_p99_ms %.1f\n"
                 "%s_answers %zu\n%s_answer_max_at_s %.2f\n",
-                label, wall, label, cpu, label, 100.0 * cpu / wall, label, answers.empty() ? 0 : answers.back(),
-                label, p99, label, answers.size(), label, longestAt);
+                label, wall, label, cpu, label, 100.0 * cpu / wall, label,
+                answers.empty() ? 0 : answers.back(), label, p99, label, answers.size(), label,
+                longestAt);
     return 0;
 }
 
 std::string SteadyScript() {
-    std::string script = "write VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
+    std::string script =
+        "write VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
     for (int frame = 1; frame <= 200; ++frame) {
-        script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) + " 10 " +
-                  std::to_string((200 - frame) * 100) + "\nsleep 100\n";
+        script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) +
+                  " 10 " + std::to_string((200 - frame) * 100) + "\nsleep 100\n";
     }
     return script + "write PASS_END\nwrite ENC_END\n";
 }
@@ -296,8 +317,9 @@ std::string SteadyScript() {
 constexpr int kFloodLines = 200000;
 
 std::string FloodScript() {
-    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 " + std::to_string(kFloodLines) +
-           "\nwrite PASS_START\nflood " + std::to_string(kFloodLines) +
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 " +
+           std::to_string(kFloodLines) + "\nwrite PASS_START\nflood " +
+           std::to_string(kFloodLines) +
            " PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\nreport flood.txt\n";
 }
 
@@ -321,8 +343,8 @@ int PlainReader(const std::wstring& standIn) {
     startup.hStdOutput = writeEnd;
     std::wstring commandLine = L"x \"" + source + L"\" -f";
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(standIn.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          nullptr, &startup, &info)) {
+    if (!::CreateProcessW(standIn.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
         return 1;
     }
     AutoCloseHandle process(info.hProcess);
@@ -331,7 +353,8 @@ int PlainReader(const std::wstring& standIn) {
     std::vector<char> buffer(64 * 1024);
     DWORD got = 0;
     unsigned long long total = 0;
-    while (::ReadFile(reader.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    while (
+        ::ReadFile(reader.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
         total += got;
     }
     ::WaitForSingleObject(process.get(), 10000);
@@ -341,8 +364,14 @@ int PlainReader(const std::wstring& standIn) {
     return report ? 0 : 1;
 }
 
+// 40 MB without CR LF in one write, far past the 1 MiB bound of a line.
+std::string LongLineScript() {
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nrepeat 40000000 x\nwrite ENC_END\n";
+}
+
 std::string BurstScript() {
-    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite PASS_START\n"
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite "
+           "PASS_START\n"
            "burst 100000 PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\n";
 }
 
@@ -362,6 +391,12 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"cpu" && argc == 4) {
         return Encode(argv[2], argv[3], SteadyScript(), "cpu", false);
     }
+    if (mode == L"cpu-minimized" && argc == 4) {
+        return Encode(argv[2], argv[3], SteadyScript(), "cpu", false, true);
+    }
+    if (mode == L"long-line" && argc == 4) {
+        return Encode(argv[2], argv[3], LongLineScript(), "long_line", true);
+    }
     if (mode == L"burst" && argc == 4) {
         return Encode(argv[2], argv[3], BurstScript(), "burst", true);
     }
@@ -371,7 +406,8 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"plain-flood" && argc == 3) {
         return PlainReader(argv[2]);
     }
-    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE | cpu|encode|burst|flood TOOL STANDIN"
+    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE |"
+                         " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
                          " | plain-flood STANDIN\n");
     return 2;
 }
