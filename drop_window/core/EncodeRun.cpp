@@ -197,7 +197,10 @@ void EncodeRun::ShowState() {
 }
 
 void EncodeRun::HandleMessage(const EncoderMessage& message) {
-    const std::wstring& command = message.Command;
+    // Views of known length: a command of another length is passed over
+    // without comparing a character, and a burst of PROGRESS lines meets five
+    // other commands before its own.
+    const std::wstring_view command = message.Command;
     auto Int = [&](int32_t index) {
         int32_t value = 0;
         CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
@@ -205,21 +208,21 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         return value;
     };
 
-    if (command == L"VERSION") {
+    if (command == std::wstring_view(L"VERSION")) {
         SetStatusLater(L"\r\n\r\nTolvane v" + std::wstring(Arg(message, 2)) +
                        L"\r\nWaiting for compressor selection.");
-    } else if (command == L"INIT") {
+    } else if (command == std::wstring_view(L"INIT")) {
         EncoderWindow = Int(0);
-    } else if (command == L"ERROR") {
+    } else if (command == std::wstring_view(L"ERROR")) {
         const std::wstring text(Arg(message, 0));
         ShowState(); // the box shows the run as it was at this line
         window_.ShowErrorBox(text.c_str());
-    } else if (command == L"ENC_START") {
+    } else if (command == std::wstring_view(L"ENC_START")) {
         PassCount = Int(0);
         FrameCount = Int(1);
-    } else if (command == L"PASS_START") {
+    } else if (command == std::wstring_view(L"PASS_START")) {
         CurrentPass = Checked(static_cast<long long>(CurrentPass) + 1, message);
-    } else if (command == L"PROGRESS") {
+    } else if (command == std::wstring_view(L"PROGRESS")) {
         // Converted from the last argument to the first.
         const int32_t millisecondsLeft = Int(3);
         float framesPerSecond = 0;
@@ -230,12 +233,12 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
                     message);
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
-    } else if (command == L"PASS_END") {
-        SetStatusLater(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" +
-                       IntegerText(PassCount) + L"\r\nComplete");
+    } else if (command == std::wstring_view(L"PASS_END")) {
+        SetStatusLater(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) +
+                       L"\r\nComplete");
         fraction_ = Divide(CurrentPass, PassCount, message);
         fractionToShow_ = true;
-    } else if (command == L"ENC_END") {
+    } else if (command == std::wstring_view(L"ENC_END")) {
         Succeeded = true;
     }
 }
@@ -244,8 +247,8 @@ void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, doubl
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
     // The text is written at ShowState, from these numbers.
-    progress_ = ProgressStatus{frame,       sizeBytes, framesPerSecond, millisecondsLeft,
-                               percentage,  CurrentPass, PassCount,     FrameCount};
+    progress_ = ProgressStatus{frame,      sizeBytes,   framesPerSecond, millisecondsLeft,
+                               percentage, CurrentPass, PassCount,       FrameCount};
     statusToShow_ = StatusShown::Progress;
 
     const int32_t framesBefore = Checked(

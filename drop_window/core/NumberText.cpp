@@ -36,7 +36,9 @@ void StripTrailingZeros(std::string& text) {
     text.erase(end);
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // Checks the grammar of a decimal number and rewrites it for strtod in the C
 // locale: [sign] digits [separator digits] [e [sign] digits], with at least
@@ -92,8 +94,8 @@ std::wstring IntegerText(long long number) {
     wchar_t digits[24];
     wchar_t* end = digits + 24;
     wchar_t* at = end;
-    unsigned long long magnitude =
-        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                              : static_cast<unsigned long long>(number);
     do {
         *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
         magnitude /= 10;
@@ -197,8 +199,50 @@ NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSepa
     return NumberFault::None;
 }
 
+namespace {
+
+// The common case read where it lies: [sign] digits [separator digits] with at
+// most 15 digits in all. Those digits are a whole number that a double holds
+// exactly, and so is the power of ten below it, so one division gives the
+// correctly rounded value, the same that strtod gives. False for anything
+// else, which the full grammar and strtod then read.
+bool ParsePlainDecimal(std::wstring_view text, const std::wstring& separator, double& value) {
+    static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::wstring_view sep = separator.empty() ? std::wstring_view(L".") : separator;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const bool negative = n > 0 && text[0] == L'-';
+    if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
+        ++i;
+    }
+    long long digits = 0;
+    int count = 0;
+    int fractionDigits = 0;
+    // Digits past the 15th are only counted: the text then goes to strtod.
+    for (; i < n && IsDigit(text[i]); ++i, ++count) {
+        digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    }
+    if (i < n && text.substr(i, sep.size()) == sep) {
+        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++count, ++fractionDigits) {
+            digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+        }
+    }
+    if (i != n || count == 0 || count > 15) {
+        return false;
+    }
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 NumberFault ParseDouble(std::wstring_view text, const std::wstring& decimalSeparator,
                         double& value) {
+    if (ParsePlainDecimal(text, decimalSeparator, value)) {
+        return NumberFault::None;
+    }
     std::string c;
     if (!ToCNumber(text, decimalSeparator, true, c)) {
         return NumberFault::NotANumber;

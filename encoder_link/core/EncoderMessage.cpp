@@ -2,7 +2,11 @@
 
 #include "encoder_link/core/QuotedLine.h"
 
+#include <cstdint>
 #include <cwchar>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
 
 namespace {
 
@@ -10,13 +14,32 @@ namespace {
 // ASCII letters need folding; other characters can never match a command.
 // Replaces the text, reusing its memory.
 void SetUpperAscii(std::wstring& target, const wchar_t* text, std::size_t length) {
-    target.clear();
-    target.append(text, length);
-    for (wchar_t& c : target) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
+    if (target.size() != length) {
+        target.resize(length); // the library's call only when the length changes
     }
+    wchar_t* const out = &target[0];
+    for (std::size_t i = 0; i < length; ++i) {
+        // Without a branch, which would mispredict at every command in lower case.
+        const wchar_t c = text[i];
+        const bool lower = static_cast<unsigned>(c) - L'a' < 26u;
+        out[i] = static_cast<wchar_t>(c - (lower ? L'a' - L'A' : 0));
+    }
+}
+
+// Bit i set where text[i] is a blank, for `count` characters up to 32.
+uint32_t BlankMask(const wchar_t* text, std::size_t count) {
+    uint32_t blanks = 0;
+    if (count == 32) {
+        // A fixed count lets the compiler unroll it into constant shifts.
+        for (std::size_t i = 0; i < 32; ++i) {
+            blanks |= static_cast<uint32_t>(text[i] == L' ') << i;
+        }
+        return blanks;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        blanks |= static_cast<uint32_t>(text[i] == L' ') << i;
+    }
+    return blanks;
 }
 
 // Position of the first CR LF at or after `from`, or npos.
@@ -35,32 +58,55 @@ std::size_t FindCrLf(const wchar_t* text, std::size_t size, std::size_t from) {
     return std::wstring::npos;
 }
 
+// Index of the lowest set bit of `bits`, which is not 0.
+int LowestBit(uint32_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index = 0;
+    _BitScanForward(&index, bits);
+    return static_cast<int>(index);
+#else
+    return __builtin_ctz(bits);
+#endif
+}
+
 } // namespace
 
 void ParseMessage(std::wstring_view strLine, EncoderMessage& message) {
     message.Line = strLine;
+    message.Args.clear(); // the views reuse the array's memory
     const wchar_t* const text = strLine.data();
     const std::size_t n = strLine.size();
-    std::size_t blank = 0;
-    while (blank < n && text[blank] != L' ') {
-        ++blank;
-    }
-    SetUpperAscii(message.Command, text, blank); // up to the blank, or all of a line without one
-
-    // One pass over the line finds every blank; the views reuse the array's memory.
-    message.Args.clear();
-    std::size_t position = blank + 1;
-    while (position < n) {
-        if (text[position] == L':') {
-            message.Args.emplace_back(text + position + 1, n - position - 1);
+    // The blanks of 32 characters at a time become the bits of a mask, with
+    // no branch per character: a loop that stops at each blank mispredicts
+    // there, and that was most of the time a PROGRESS line took.
+    bool inCommand = true;
+    std::size_t start = 0; // of the word the next blank ends
+    for (std::size_t chunk = 0; chunk < n; chunk += 32) {
+        const std::size_t count = n - chunk < 32 ? n - chunk : 32;
+        for (uint32_t blanks = BlankMask(text + chunk, count); blanks != 0; blanks &= blanks - 1) {
+            const std::size_t blank = chunk + static_cast<std::size_t>(LowestBit(blanks));
+            if (inCommand) {
+                SetUpperAscii(message.Command, text, blank);
+                inCommand = false;
+            } else if (text[start] == L':') {
+                break; // runs to the end of the line, blanks and all
+            } else {
+                message.Args.emplace_back(text + start, blank - start);
+            }
+            start = blank + 1;
+        }
+        if (!inCommand && start < n && text[start] == L':') {
             break;
         }
-        std::size_t end = position;
-        while (end < n && text[end] != L' ') {
-            ++end;
+    }
+    if (inCommand) {
+        SetUpperAscii(message.Command, text, n); // a line without a blank is all command
+    } else if (start < n) {
+        if (text[start] == L':') {
+            message.Args.emplace_back(text + start + 1, n - start - 1);
+        } else {
+            message.Args.emplace_back(text + start, n - start);
         }
-        message.Args.emplace_back(text + position, end - position);
-        position = end + 1;
     }
     message.ArgCount = static_cast<int32_t>(message.Args.size());
 }
@@ -71,7 +117,9 @@ EncoderMessage ParseMessage(std::wstring_view strLine) {
     return message;
 }
 
-void MakeEmptyArray(std::vector<std::wstring_view>& lines) { lines.clear(); }
+void MakeEmptyArray(std::vector<std::wstring_view>& lines) {
+    lines.clear();
+}
 
 void LineFramer::Clear() {
     pending_.clear();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,12 +18,14 @@ using Lines = std::vector<std::wstring>;
 
 struct FramingCase {
     const char* Name;
-    std::vector<std::wstring> Reads;   // text handed over by successive reads
-    std::vector<Lines> LinesPerRead;   // lines each read completes
+    std::vector<std::wstring> Reads; // text handed over by successive reads
+    std::vector<Lines> LinesPerRead; // lines each read completes
     std::wstring PendingAfter;
 };
 
-void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const FramingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class Framing : public testing::TestWithParam<FramingCase> {};
 
@@ -44,10 +48,7 @@ TEST_P(Framing, DeliversExactlyTheLinesEndedByCrLf) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Framing,
     testing::Values(
-        FramingCase{"TextInPieces",
-                    {L"PASS_", L"START\r\nPROG"},
-                    {{}, {L"PASS_START"}},
-                    L"PROG"},
+        FramingCase{"TextInPieces", {L"PASS_", L"START\r\nPROG"}, {{}, {L"PASS_START"}}, L"PROG"},
         FramingCase{"LoneCrAndLfStayInTheLine", {L"a\rb\nc\r\n"}, {{L"a\rb\nc"}}, L""},
         FramingCase{"CrBeforeCrLf", {L"x\r\r\n"}, {{L"x\r"}}, L""},
         FramingCase{"EmptyLines", {L"\r\n\r\nINIT\r\n"}, {{L"", L"", L"INIT"}}, L""},
@@ -61,10 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{}, {}, {L"a\rb\r"}, {L"c\r"}},
                     L""},
         FramingCase{"TextLeftPending", {L"A\r\nB", L"", L"C"}, {{L"A"}, {}, {}}, L"BC"},
-        FramingCase{"ManyLinesInOneRead",
-                    {L"1\r\n2\r\n3\r\n4"},
-                    {{L"1", L"2", L"3"}},
-                    L"4"}),
+        FramingCase{"ManyLinesInOneRead", {L"1\r\n2\r\n3\r\n4"}, {{L"1", L"2", L"3"}}, L"4"}),
     [](const testing::TestParamInfo<FramingCase>& info) { return info.param.Name; });
 
 TEST(Framing, LongLineInManyPiecesIsAssembled) {
@@ -148,7 +146,9 @@ struct ParseCase {
     std::vector<std::wstring> Args;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.Line); }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.Line);
+}
 
 class Parsing : public testing::TestWithParam<ParseCase> {};
 
@@ -164,20 +164,57 @@ TEST_P(Parsing, SplitsCommandAndArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Parsing,
-    testing::Values(
-        ParseCase{L"VERSION 1 2 :v 1.3", L"VERSION", {L"1", L"2", L"v 1.3"}},
-        ParseCase{L"progress 10 2048 25 4000", L"PROGRESS", {L"10", L"2048", L"25", L"4000"}},
-        ParseCase{L"ERROR :Cannot open file", L"ERROR", {L"Cannot open file"}},
-        ParseCase{L"INIT", L"INIT", {}},
-        ParseCase{L"", L"", {}},
-        ParseCase{L" INIT 5", L"", {L"INIT", L"5"}},
-        ParseCase{L"A b  c", L"A", {L"b", L"", L"c"}},    // two blanks: an empty argument
-        ParseCase{L"A b ", L"A", {L"b"}},                 // trailing blank: nothing more
-        ParseCase{L"A b :", L"A", {L"b", L""}},           // lone colon last: one empty argument
-        ParseCase{L"A b:c :d  e ", L"A", {L"b:c", L"d  e "}}, // colon only counts first
-        ParseCase{L"A ::x", L"A", {L":x"}},
-        ParseCase{L"Pass_End\tx y", L"PASS_END\tX", {L"y"}}, // a tab is no blank
-        ParseCase{L"init AbC", L"INIT", {L"AbC"}}));          // arguments keep their case
+    testing::Values(ParseCase{L"VERSION 1 2 :v 1.3", L"VERSION", {L"1", L"2", L"v 1.3"}},
+                    ParseCase{
+                        L"progress 10 2048 25 4000", L"PROGRESS", {L"10", L"2048", L"25", L"4000"}},
+                    ParseCase{L"ERROR :Cannot open file", L"ERROR", {L"Cannot open file"}},
+                    ParseCase{L"INIT", L"INIT", {}}, ParseCase{L"", L"", {}},
+                    ParseCase{L" INIT 5", L"", {L"INIT", L"5"}},
+                    ParseCase{L"A b  c", L"A", {L"b", L"", L"c"}}, // two blanks: an empty argument
+                    ParseCase{L"A b ", L"A", {L"b"}},              // trailing blank: nothing more
+                    ParseCase{L"A b :", L"A", {L"b", L""}}, // lone colon last: one empty argument
+                    ParseCase{L"A b:c :d  e ", L"A", {L"b:c", L"d  e "}}, // colon only counts first
+                    ParseCase{L"A ::x", L"A", {L":x"}},
+                    ParseCase{L"Pass_End\tx y", L"PASS_END\tX", {L"y"}}, // a tab is no blank
+                    ParseCase{L"init AbC", L"INIT", {L"AbC"}})); // arguments keep their case
+
+// The protocol's split done the slow way, one character at a time.
+ParseCase SplitByHand(const std::wstring& line) {
+    ParseCase c{line, {}, {}};
+    std::size_t blank = line.find(L' ');
+    c.Command = line.substr(0, blank);
+    for (wchar_t& ch : c.Command) {
+        ch = ch >= L'a' && ch <= L'z' ? static_cast<wchar_t>(ch - L'a' + L'A') : ch;
+    }
+    for (std::size_t at = blank == std::wstring::npos ? line.size() : blank + 1;
+         at < line.size();) {
+        if (line[at] == L':') {
+            c.Args.push_back(line.substr(at + 1));
+            break;
+        }
+        const std::size_t end = std::min(line.find(L' ', at), line.size());
+        c.Args.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return c;
+}
+
+// The parser looks for blanks 32 characters at a time: blanks, double blanks
+// and a colon argument at every place around those steps split as by hand.
+TEST(Parsing, WordsAroundEveryStepOfTheScan) {
+    for (std::size_t at = 1; at < 100; ++at) {
+        for (const wchar_t* insert : {L" ", L"  ", L" :a b", L" x:y z", L"  :"}) {
+            std::wstring line = L"progress 1 22 333 4444 55555 666666 7777777 88888888 999999999 0";
+            line.resize(100, L'q');
+            line.replace(at, std::wcslen(insert), insert);
+            const ParseCase expected = SplitByHand(line);
+            const EncoderMessage message = ParseMessage(line);
+            ASSERT_EQ(message.Command, expected.Command) << testing::PrintToString(line);
+            ASSERT_EQ(Copied(message.Args), expected.Args) << testing::PrintToString(line);
+            ASSERT_EQ(message.ArgCount, static_cast<int32_t>(expected.Args.size()));
+        }
+    }
+}
 
 struct AnsiCase {
     const char* Name;
@@ -185,27 +222,32 @@ struct AnsiCase {
     std::size_t Complete;
 };
 
-void PrintTo(const AnsiCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const AnsiCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
 
 TEST_P(AnsiBoundary, NeverCutsADoubleByteCharacter) {
     // Lead bytes of code page 932: 0x81-0x9F and 0xE0-0xFC.
     LeadByteTable lead{};
-    for (int b = 0x81; b <= 0x9F; ++b) lead[b] = true;
-    for (int b = 0xE0; b <= 0xFC; ++b) lead[b] = true;
+    for (int b = 0x81; b <= 0x9F; ++b)
+        lead[b] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b)
+        lead[b] = true;
     const AnsiCase& c = GetParam();
     EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), lead), c.Complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnsiBoundary,
-    testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
-                    AnsiCase{"WholePair", "a\x82\xa0", 3},
-                    AnsiCase{"LeadByteLast", "ab\x82", 2},
-                    // 0x82 here is the trail of 0x81 0x82, so nothing is cut.
-                    AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
-                    AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
-    [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiBoundary,
+                         testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
+                                         AnsiCase{"WholePair", "a\x82\xa0", 3},
+                                         AnsiCase{"LeadByteLast", "ab\x82", 2},
+                                         // 0x82 here is the trail of 0x81 0x82, so nothing is cut.
+                                         AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
+                                         AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
+                         [](const testing::TestParamInfo<AnsiCase>& info) {
+                             return info.param.Name;
+                         });
 
 } // namespace
