@@ -65,7 +65,8 @@ report() { # cpu encode burst flood long-line
     "$(mb_s "$(echo "$flood" | value flood_bytes)" "$(echo "$flood" | value flood_s)")" \
     "$(echo "$flood" | value flood_answer_max_ms)" \
     "$(echo "$flood" | value flood_idle_private_kib)" "$(echo "$flood" | value flood_peak_private_kib)"
-  printf 'a line of 40 MB without CR LF: refused (Error box) %s s after the drop; private memory %s KiB idle, %s KiB at its peak\n' \
+  printf 'a line of 40 MB without CR LF: %s %s s after the drop; private memory %s KiB idle, %s KiB at its peak\n' \
+    "$([ "$(echo "$long_line" | value long_line_box)" = 1 ] && echo "refused (Error box)" || echo "still not refused")" \
     "$(echo "$long_line" | value long_line_wall_s)" \
     "$(echo "$long_line" | value long_line_idle_private_kib)" "$(echo "$long_line" | value long_line_peak_private_kib)"
 }

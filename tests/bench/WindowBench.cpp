@@ -255,7 +255,8 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     }
     std::vector<double> answers;
     double longestAt = 0; // seconds after the drop
-    double end = begin;
+    double end = 0;
+    bool boxShown = false; // else the run was given up after two minutes
     while (Seconds() - begin < 120) {
         if (ask) {
             const double asked = Seconds();
@@ -268,6 +269,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         }
         if (HWND box = FindVisibleWindow(started.ProcessId, L"#32770")) {
             end = Seconds();
+            boxShown = true;
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
         }
@@ -276,6 +278,9 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
             lastSample = Seconds();
         }
         ::Sleep(ask ? 1 : 20);
+    }
+    if (end == 0) {
+        end = Seconds();
     }
     const double wall = end - begin;
     const double cpu = static_cast<double>(CpuHundredNs(started.Process.get()) - cpuBefore) / 1e7;
@@ -294,7 +299,7 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     }
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
-    std::printf("%s_self_cpu_s %.3f\n", label, self);
+    std::printf("%s_self_cpu_s %.3f\n%s_box %d\n", label, self, label, boxShown ? 1 : 0);
     std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms "
                 "%.1f\n%s_answer_p99_ms %.1f\n"
                 "%s_answers %zu\n%s_answer_max_at_s %.2f\n",
