@@ -58,8 +58,9 @@ report() { # cpu encode burst flood long-line
   printf '  longest answer to WM_NULL: %s ms (%s s after the drop), 99th percentile %s ms, over %s messages (goal < 20 ms)\n' \
     "$(echo "$encode" | value encode_answer_max_ms)" "$(echo "$encode" | value encode_answer_max_at_s)" \
     "$(echo "$encode" | value encode_answer_p99_ms)" "$(echo "$encode" | value encode_answers)"
-  printf 'burst of 100,000 PROGRESS lines in one write: longest answer %s ms (goal < 20 ms); run %s s in all\n' \
-    "$(echo "$burst" | value burst_answer_max_ms)" "$(echo "$burst" | value burst_wall_s)"
+  printf 'burst of 100,000 PROGRESS lines in one write: longest answer %s ms (%s s after the drop; goal < 20 ms); run %s s in all\n' \
+    "$(echo "$burst" | value burst_answer_max_ms)" "$(echo "$burst" | value burst_answer_max_at_s)" \
+    "$(echo "$burst" | value burst_wall_s)"
   printf 'flood of %s bytes into the tool: %s MB/s; longest answer %s ms; private memory %s KiB idle, %s KiB at its peak\n' \
     "$(echo "$flood" | value flood_bytes)" \
     "$(mb_s "$(echo "$flood" | value flood_bytes)" "$(echo "$flood" | value flood_s)")" \
