@@ -317,6 +317,7 @@ void frmTolvaneDrop::OnException() noexcept {
 }
 
 void frmTolvaneDrop::ShowBusyLayout() {
+    waitingForPoll_ = false;
     display_.RunStarted();
     controls_.Show(WindowLayout::Busy);
 }
@@ -354,8 +355,22 @@ void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
 }
 
-bool frmTolvaneDrop::WaitForNextPoll() {
-    display_.Flush();
+PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
+    if (!waitingForPoll_) {
+        // Once per poll. A minimised window shows none of it, so what changed
+        // waits for the first poll after the window is restored; the taskbar
+        // button, which shows, follows every poll.
+        if (!::IsIconic(hwnd_)) {
+            display_.Flush();
+        }
+        waitingForPoll_ = true;
+        nextPollAt_ = PumpClock() + kPollIntervalSeconds;
+    }
     const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
-    return PumpUntil(*this, kPollIntervalSeconds, windowGoes) && !windowGoes();
+    const PumpEnd end = PumpUntil(*this, nextPollAt_, windowGoes, static_cast<HANDLE>(outputEvent));
+    if (end == PumpEnd::Signalled) {
+        return PollWait::OutputArrived;
+    }
+    waitingForPoll_ = false;
+    return end == PumpEnd::DeadlinePassed ? PollWait::PollDue : PollWait::WindowGoes;
 }

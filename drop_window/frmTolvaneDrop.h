@@ -52,7 +52,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ShowErrorBox(const wchar_t* text) override;
     void ShowFailureBox(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
-    bool WaitForNextPoll() override;
+    PollWait WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
 
   private:
@@ -77,6 +77,8 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     FocusKeeper focusKeeper_;
 
     RunDisplay display_;
+    bool waitingForPoll_ = false; // a wait for the next poll has begun
+    double nextPollAt_ = 0;       // when it is due, on the PumpClock
 
     std::wstring ExePath;
     std::wstring SourceFile;

@@ -21,9 +21,25 @@ constexpr UINT kCloseRequestTimeoutMs = 100;
     throw EncodeError{kEncoderLinkErrorNumber, description};
 }
 
-bool PeekWaitingBytes(HANDLE pipe, DWORD& waiting) {
-    waiting = 0;
-    return ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) != FALSE;
+// `value` in hexadecimal, by hand: std::to_wstring would bring the C
+// library's wide printf into the program for this alone.
+std::wstring HexText(unsigned long long value) {
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
+// A name no other pipe has: the process id and the performance counter,
+// with a new counter value on each try.
+std::wstring NewPipeName() {
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return L"\\\\.\\pipe\\TolvaneDrop." + HexText(::GetCurrentProcessId()) + L"." +
+           HexText(static_cast<unsigned long long>(counter.QuadPart));
 }
 
 UINT ResolvedCodePage(UINT codePage) {
@@ -98,7 +114,8 @@ bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi) {
 
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
-    Pending_.clear();
+    framer_.Clear();
+    received_.clear();
     PendingBytes_.clear();
     AnsiLayout_ = CodePageLayout{};
 }
@@ -125,18 +142,7 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
 
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-        ThrowLinkError(L"Unable to create a pipe.");
-    }
-    hReadPipe_.reset(readEnd);
-    hWritePipe_.reset(writeEnd);
-    // Only the write end is for the encoder. Were the read end inherited too,
-    // the encoder (and anything it starts) would hold both ends of its own pipe.
-    if (!::SetHandleInformation(hReadPipe_.get(), HANDLE_FLAG_INHERIT, 0)) {
-        ThrowLinkError(L"Unable to create a pipe.");
-    }
+    CreatePipe();
     AnsiLayout_ = LayoutOfCodePage(CP_ACP);
 
     STARTUPINFOA startup{};
@@ -157,43 +163,103 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     process_.reset(started.hProcess);
     thread_.reset(started.hThread);
     processId_ = started.dwProcessId;
+    StartRead();
+}
+
+void EncoderLink::CreatePipe() {
+    // The tool's end is a named pipe of its own, read with overlapped reads,
+    // so a read can wait for output together with the window's messages. The
+    // first-instance flag refuses a name that some other program holds;
+    // remote clients are refused too. The encoder's end is an ordinary
+    // synchronous handle, as a console program's standard output expects.
+    for (int attempt = 0; attempt < 4 && !hReadPipe_; ++attempt) {
+        const std::wstring name = NewPipeName();
+        hReadPipe_.reset(::CreateNamedPipeW(
+            name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+            kReadSize, 0, nullptr));
+        if (!hReadPipe_) {
+            continue;
+        }
+        SECURITY_ATTRIBUTES inheritable{};
+        inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
+        inheritable.bInheritHandle = TRUE;
+        hWritePipe_.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    readDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!hReadPipe_ || !hWritePipe_ || !readDone_) {
+        ThrowLinkError(L"Unable to create a pipe.");
+    }
+    readBuffer_.resize(kReadSize);
+}
+
+void EncoderLink::StartRead() {
+    read_ = OVERLAPPED{};
+    read_.hEvent = readDone_.get();
+    // Completed at once or not, the event is set when the read is done.
+    if (!::ReadFile(hReadPipe_.get(), readBuffer_.data(), kReadSize, nullptr, &read_) &&
+        ::GetLastError() != ERROR_IO_PENDING) {
+        ThrowLinkError(L"Unable to read from the pipe.");
+    }
+    reading_ = true;
+}
+
+bool EncoderLink::ReadCompleted(DWORD& size) {
+    size = 0;
+    if (!reading_) {
+        return false;
+    }
+    if (!::GetOverlappedResult(hReadPipe_.get(), &read_, &size, FALSE)) {
+        if (::GetLastError() == ERROR_IO_INCOMPLETE) {
+            return false;
+        }
+        reading_ = false;
+        ThrowLinkError(L"Unable to read from the pipe.");
+    }
+    reading_ = false;
+    return true;
+}
+
+void EncoderLink::CancelRead() noexcept {
+    if (reading_) {
+        // The system may write into the buffer until the read has ended.
+        ::CancelIo(hReadPipe_.get());
+        DWORD size = 0;
+        ::GetOverlappedResult(hReadPipe_.get(), &read_, &size, TRUE);
+        reading_ = false;
+    }
 }
 
 bool EncoderLink::ReadAvailable(std::wstring& text) {
     text.clear();
-    DWORD waiting = 0;
-    if (!PeekWaitingBytes(hReadPipe_.get(), waiting)) {
-        ThrowLinkError(L"Unable to peek at the pipe.");
-    }
-    if (waiting == 0) {
+    DWORD received = 0;
+    if (!ReadCompleted(received)) {
         if (IsEncoderRunning()) {
             return true;
         }
-        // It may have written its last lines between the look at the pipe and
-        // the look at its exit; they are in the pipe now, so look once more.
-        if (!PeekWaitingBytes(hReadPipe_.get(), waiting)) {
-            ThrowLinkError(L"Unable to peek at the pipe.");
-        }
-        if (waiting == 0) {
+        // It may have written its last output between the look at the read
+        // and the look at its exit; the read has it now, so look once more.
+        if (!ReadCompleted(received)) {
             return false;
         }
     }
-
-    std::string bytes(waiting, '\0');
-    DWORD received = 0;
-    if (!::ReadFile(hReadPipe_.get(), &bytes[0], waiting, &received, nullptr)) {
-        ThrowLinkError(L"Unable to read from the pipe.");
-    }
-    text = DecodeReceived(CP_ACP, AnsiLayout_, PendingBytes_, bytes.data(), received);
+    text = DecodeReceived(CP_ACP, AnsiLayout_, PendingBytes_, readBuffer_.data(), received);
+    StartRead(); // the buffer is free again: the output flows on while the lines are handled
     return true;
 }
 
-bool EncoderLink::ReadLines(std::vector<std::wstring>& lines) {
-    std::wstring text;
-    if (!ReadAvailable(text)) {
+bool EncoderLink::ReadLines(std::vector<std::wstring_view>& lines) {
+    if (!framer_.OverlongLine().empty()) {
+        ThrowLinkError(framer_.OverlongLine());
+    }
+    if (!ReadAvailable(received_)) {
         return false;
     }
-    TakeLines(Pending_, text, lines);
+    framer_.TakeLines(received_, lines);
+    if (lines.empty() && !framer_.OverlongLine().empty()) {
+        ThrowLinkError(framer_.OverlongLine()); // else after the lines before it
+    }
     return true;
 }
 
@@ -242,10 +308,12 @@ uint32_t EncoderLink::ExitCode() const noexcept {
 void EncoderLink::CloseEncoder() noexcept {
     // The tool never leaves an encoder that it let go of suspended.
     suspended_.Resume();
+    CancelRead();
     process_.reset();
     thread_.reset();
     hReadPipe_.reset();
     hWritePipe_.reset();
+    readDone_.reset();
     // Once its handle is closed the process id may be reused by another
     // program, whose windows a late request must not reach.
     processId_ = 0;

@@ -1,10 +1,11 @@
 #pragma once
 // The encoder link: starts tolvane.exe with its standard output on a pipe,
-// hands out what the pipe holds without ever blocking, frames it into lines,
-// asks the encoder's window to close, and closes every handle after a run.
+// reads what it writes as it arrives without ever blocking, frames it into
+// lines, asks the encoder's window to close, and closes every handle after a run.
 
 #include "encoder_link/EncoderProcess.h"
 #include "encoder_link/core/AnsiText.h"
+#include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/EncoderPort.h"
 #include "win32/ScopedWin32.h"
 
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EncoderLink final : public EncoderPort {
@@ -27,7 +29,9 @@ class EncoderLink final : public EncoderPort {
     // CloseEncoder last, also after a failure and as often as it comes.
     void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
                       const std::wstring& options) override;
-    bool ReadLines(std::vector<std::wstring>& lines) override;
+    bool ReadLines(std::vector<std::wstring_view>& lines) override;
+    // Set while a read has brought output that ReadLines has not handed out.
+    void* OutputEvent() const noexcept override { return readDone_.get(); }
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
@@ -35,8 +39,9 @@ class EncoderLink final : public EncoderPort {
     void ResumeEncoder() noexcept override;
     uint32_t ExitCode() const noexcept override;
 
-    // Whatever the pipe holds now, as wide text. True while more output may
-    // come; false once the encoder has exited and the pipe is empty.
+    // What the last read brought, as wide text: at most one read's worth.
+    // True while more output may come; false once the encoder has exited and
+    // nothing is left.
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
 
@@ -45,18 +50,36 @@ class EncoderLink final : public EncoderPort {
     HANDLE ReadPipe() const { return hReadPipe_.get(); }
     HANDLE WritePipe() const { return hWritePipe_.get(); }
     // Received text that no CR LF has ended yet.
-    const std::wstring& Pending() const { return Pending_; }
+    const std::wstring& Pending() const { return framer_.Pending(); }
+
+    // The most one read takes from the pipe, and the pipe's own buffer: what
+    // one slice of the run handles between two looks at the window's messages.
+    static constexpr DWORD kReadSize = 64 * 1024;
 
   private:
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
+    void CreatePipe();
+    // Starts the next read of the pipe, which the encoder's output completes.
+    void StartRead();
+    // True, with `size`, once the read under way has completed.
+    bool ReadCompleted(DWORD& size);
+    void CancelRead() noexcept;
 
     AutoCloseHandle process_;
     AutoCloseHandle thread_;
     DWORD processId_ = 0;
-    AutoCloseHandle hReadPipe_;
-    AutoCloseHandle hWritePipe_; // our copy stays open until CloseEncoder
-    std::wstring Pending_;
+    AutoCloseHandle hReadPipe_;  // the tool's end, read with overlapped reads
+    AutoCloseHandle hWritePipe_; // the encoder's end; our copy stays open until CloseEncoder
+    // One read is under way for as long as the encoder may write, so its
+    // output flows while the tool waits; the buffer and the OVERLAPPED belong
+    // to it until it completes or is cancelled.
+    AutoCloseHandle readDone_;
+    OVERLAPPED read_{};
+    bool reading_ = false;
+    std::vector<char> readBuffer_;
+    std::wstring received_; // the text of the last read, which the lines show
+    LineFramer framer_;
     std::string PendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout AnsiLayout_{}; // of the ANSI code page, filled by StartEncoder
     SuspendedThreads suspended_;  // the encoder's threads while it is paused

@@ -4,6 +4,8 @@
 #include "progress_bar/core/BarValue.h"
 #include "win32/WindowHelpers.h"
 
+#include <algorithm>
+
 const wchar_t kProgressBarClass[] = L"TolvaneDropProgressBar";
 
 const ColorValue kBarFadeStart = MakeColor(0, 0, 0);
@@ -113,6 +115,7 @@ void ProgressBar::SetUp(HWND picture) {
     BarRemaining_.Create(barWidth_, barHeight_);
     BarRemaining_.FillSolid(kBarRemainingColor);
     image_.Create(barWidth_, barHeight_);
+    imageDone_ = -1; // the new image holds nothing yet
 
     ::SetWindowLongPtrW(picture, kBarSlot, reinterpret_cast<LONG_PTR>(this));
     SetProgress(fraction_);
@@ -128,20 +131,47 @@ void ProgressBar::SetProgress(double fraction, bool refreshNow) {
     fraction_ = fraction;
     if (image_.IsValid() && BarDone_.IsValid() && BarRemaining_.IsValid()) {
         const int32_t done = DoneColumns(barWidth_, fraction);
-        ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, BarDone_.DCHandle(), 0, 0, SRCCOPY);
-        ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_, BarRemaining_.DCHandle(),
-                 0, 0, SRCCOPY);
+        if (imageDone_ < 0) {
+            ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, BarDone_.DCHandle(), 0, 0, SRCCOPY);
+            ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_,
+                     BarRemaining_.DCHandle(), done, 0, SRCCOPY);
+            Unshown(0, barWidth_);
+        } else if (done != imageDone_) {
+            // Only the columns between the old edge and the new one change:
+            // under Wine a whole bar's copy and repaint costs several times more.
+            const int32_t from = std::min(done, imageDone_);
+            const int32_t to = std::max(done, imageDone_);
+            const clsBitmap& part = done > imageDone_ ? BarDone_ : BarRemaining_;
+            ::BitBlt(image_.DCHandle(), from, 0, to - from, barHeight_, part.DCHandle(), from, 0,
+                     SRCCOPY);
+            Unshown(from, to);
+        }
+        imageDone_ = done;
     }
-    if (refreshNow) {
-        Refresh();
+    if (refreshNow && unshownTo_ > unshownFrom_ && picture_ != nullptr) {
+        const RECT changed{unshownFrom_, 0, unshownTo_, barHeight_};
+        unshownFrom_ = unshownTo_ = 0;
+        ::InvalidateRect(picture_, &changed, FALSE);
+        ::UpdateWindow(picture_);
     }
     if (valueChanges && picture_ != nullptr) {
         NotifyBarValueChanged(picture_);
     }
 }
 
+void ProgressBar::Unshown(int32_t from, int32_t to) {
+    if (unshownTo_ <= unshownFrom_) {
+        unshownFrom_ = from;
+        unshownTo_ = to;
+    } else {
+        unshownFrom_ = std::min(unshownFrom_, from);
+        unshownTo_ = std::max(unshownTo_, to);
+    }
+}
+
 void ProgressBar::Refresh() {
     if (picture_ != nullptr) {
+        unshownFrom_ = unshownTo_ = 0;
         ::InvalidateRect(picture_, nullptr, FALSE);
         ::UpdateWindow(picture_);
     }

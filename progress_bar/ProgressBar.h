@@ -41,6 +41,8 @@ class ProgressBar {
 
     // Draws the bar at `fraction` (below 0 and NaN count as 0, above 1 as 1)
     // into the persistent image, and shows it unless `refreshNow` is false.
+    // Only the columns that change are copied and repainted; a fraction that
+    // lands on the same column as the last costs nothing.
     // A change of its whole percentage is announced to assistive technology.
     void SetProgress(double fraction, bool refreshNow = true);
     // Shows the persistent image on screen now.
@@ -63,11 +65,16 @@ class ProgressBar {
     // dialog colour.
     void Paint(HDC dc, const RECT& area) const;
     void Detach();
+    // Widens the columns drawn into the image but not yet shown.
+    void Unshown(int32_t from, int32_t to);
 
     HWND picture_ = nullptr;
     int32_t barWidth_ = 0;
     int32_t barHeight_ = 0;
     double fraction_ = 0.0;
+    int32_t imageDone_ = -1;  // done columns in the image; -1 before the first drawing
+    int32_t unshownFrom_ = 0; // columns drawn into the image since the screen last showed them
+    int32_t unshownTo_ = 0;
     clsBitmap BarDone_;
     clsBitmap BarRemaining_;
     clsBitmap image_;

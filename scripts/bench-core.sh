@@ -3,7 +3,7 @@
 # Release, clang), runs them and prints the figures with two ratios taken from
 # this one run: how the framing scales from 100k to 1M lines (linear is 1.0,
 # the goal is at most 1.3) and how it compares with a bare memchr scan of the
-# same bytes (the goal is at most 10). Extra arguments go to the benchmark.
+# same bytes (the goal is at most 4). Extra arguments go to the benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
@@ -47,11 +47,13 @@ awk -F, '
       bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
       printf "  %-18s 4 KiB reads %s   one read %s\n", bench, linear(bench, 4096), linear(bench, 0)
     }
-    printf "\nAgainst the memchr scan of the same bytes, 1M lines, goal <= 10:\n"
+    printf "\nAgainst the memchr scan of the same bytes, 1M lines, goal <= 4:\n"
     scan = "BM_MemchrScan/lines:1000000"
     for (b = 0; b < 2; ++b) {
       bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
       printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
         ratio(bench "/lines:1000000/read:4096", scan), ratio(bench "/lines:1000000/read:0", scan)
     }
+    burst = "BM_RunBurstInOnePoll/lines:100000"
+    if (burst in ms) printf "\nA burst of 100,000 PROGRESS lines handled in one poll: %.1f ms, goal < 20\n", ms[burst]
   }' "$csv"

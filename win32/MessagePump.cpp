@@ -2,16 +2,13 @@
 
 #include <cmath>
 
-namespace {
-
-double SecondsSince(const LARGE_INTEGER& start, const LARGE_INTEGER& frequency) {
+double PumpClock() {
+    LARGE_INTEGER frequency{};
     LARGE_INTEGER now{};
+    ::QueryPerformanceFrequency(&frequency);
     ::QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - start.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
-
-} // namespace
 
 void DispatchOne(MessageFilter& filter, MSG& message) {
     if (filter.PreTranslate(message)) {
@@ -33,28 +30,34 @@ int RunMessageLoop(MessageFilter& filter) {
     return static_cast<int>(message.wParam);
 }
 
-bool PumpUntil(MessageFilter& filter, double seconds, const std::function<bool()>& stop) {
-    LARGE_INTEGER frequency{};
-    LARGE_INTEGER start{};
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&start);
+PumpEnd PumpUntil(MessageFilter& filter, double deadline, const std::function<bool()>& stop,
+                  HANDLE event) {
+    bool signalled = false;
     for (;;) {
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 ::PostQuitMessage(static_cast<int>(message.wParam));
-                return false;
+                return PumpEnd::Quit;
             }
             DispatchOne(filter, message);
         }
         if (stop()) {
-            return true;
+            return PumpEnd::Stopped;
         }
-        const double elapsed = SecondsSince(start, frequency);
-        if (elapsed >= seconds) {
-            return true;
+        if (signalled) {
+            return PumpEnd::Signalled;
         }
-        const auto waitMs = static_cast<DWORD>(std::ceil((seconds - elapsed) * 1000.0));
-        ::MsgWaitForMultipleObjectsEx(0, nullptr, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const double left = deadline - PumpClock();
+        if (left <= 0) {
+            return PumpEnd::DeadlinePassed;
+        }
+        const auto waitMs = static_cast<DWORD>(std::ceil(left * 1000.0));
+        const DWORD count = event != nullptr ? 1 : 0;
+        // Wakes for a message or the event only: nothing else is waited for.
+        signalled = ::MsgWaitForMultipleObjectsEx(count, count != 0 ? &event : nullptr, waitMs,
+                                                  QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+                        WAIT_OBJECT_0 &&
+                    count != 0;
     }
 }

@@ -8,7 +8,8 @@
 //   main loop (RunMessageLoop)
 //   └─ the start timer's WM_TIMER: the window starts the encode run
 //      └─ the run's loop: read the pipe, handle each line, then wait
-//         └─ the wait (PumpUntil, about 120 ms): every message is handled at once
+//         └─ the wait (PumpUntil, about 120 ms): every message is handled at once,
+//            │  and the encoder's output as it arrives, a slice at a time
 //            └─ a handler: Stop, a close request, a key, a repaint
 //               └─ a modal box (the close question, ERROR, the hidden word):
 //                  the box's own loop dispatches the window's messages, so the
@@ -36,7 +37,18 @@ void DispatchOne(MessageFilter& filter, MSG& message);
 // The main loop: runs until WM_QUIT and returns its exit code.
 int RunMessageLoop(MessageFilter& filter);
 
-// Handles every message as it comes, without busy waiting, until `seconds`
-// have passed since the call or `stop()` holds after a message. False when
-// WM_QUIT came; it is posted again so that the main loop ends too.
-bool PumpUntil(MessageFilter& filter, double seconds, const std::function<bool()>& stop);
+// Seconds on the performance counter, for the deadlines of PumpUntil.
+double PumpClock();
+
+enum class PumpEnd {
+    DeadlinePassed,
+    Stopped,   // `stop()` held after a message
+    Signalled, // `event` is set; every message that came before it was handled
+    Quit,      // WM_QUIT came; it is posted again so that the main loop ends too
+};
+
+// Handles every message as it comes, without busy waiting, until the
+// PumpClock() time `deadline`, until `stop()` holds after a message, or until
+// `event` (if not null) is set.
+PumpEnd PumpUntil(MessageFilter& filter, double deadline, const std::function<bool()>& stop,
+                  HANDLE event = nullptr);

@@ -2,6 +2,7 @@
 
 #include "drop_window/core/NumberText.h"
 #include "drop_window/core/WindowText.h"
+#include "encoder_link/core/QuotedLine.h"
 
 #include <cstdint>
 #include <new>
@@ -21,21 +22,12 @@ constexpr int kNotANumber = 13;
 constexpr int kDivisionByZero = 11;
 constexpr int kOverflow = 6;
 
-// Long enough to recognise the message, short enough for a message box.
-constexpr std::size_t kQuotedLineLimit = 200;
-
-std::wstring Quoted(const std::wstring& line) {
-    if (line.size() <= kQuotedLineLimit) {
-        return L"\"" + line + L"\"";
-    }
-    return L"\"" + line.substr(0, kQuotedLineLimit) + L"...\"";
-}
-
 [[noreturn]] void Fault(int number, const std::wstring& what, const EncoderMessage& message) {
-    throw EncodeError{number, what + L" in the encoder's message " + Quoted(message.Line) + L"."};
+    throw EncodeError{number,
+                      what + L" in the encoder's message " + QuotedLine(message.Line) + L"."};
 }
 
-const std::wstring& Arg(const EncoderMessage& message, int32_t index) {
+std::wstring_view Arg(const EncoderMessage& message, int32_t index) {
     if (index >= message.ArgCount) {
         Fault(kMissingArgument, L"Argument " + IntegerText(index) + L" is missing", message);
     }
@@ -44,12 +36,11 @@ const std::wstring& Arg(const EncoderMessage& message, int32_t index) {
 
 void CheckNumber(NumberFault fault, int32_t index, const wchar_t* kind,
                  const EncoderMessage& message) {
-    const std::wstring argument = L"Argument " + IntegerText(index);
     if (fault == NumberFault::NotANumber) {
-        Fault(kNotANumber, argument + L" is not " + kind, message);
+        Fault(kNotANumber, L"Argument " + IntegerText(index) + L" is not " + kind, message);
     }
     if (fault == NumberFault::Overflow) {
-        Fault(kOverflow, argument + L" is too large for " + kind, message);
+        Fault(kOverflow, L"Argument " + IntegerText(index) + L" is too large for " + kind, message);
     }
 }
 
@@ -86,6 +77,8 @@ void EncodeRun::ShowBusy() {
     PassCount = 0;
     FrameCount = 0;
     CurrentPass = 0;
+    statusToShow_ = StatusShown::Nothing;
+    fractionToShow_ = false;
     window_.ShowBusyLayout();
 }
 
@@ -101,22 +94,28 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
             encoder_.SetLowPriority(true);
         }
         SetStatus(L"\r\n\r\nWaiting for Tolvane to start...");
-        std::vector<std::wstring> lines;
-        EncoderMessage message; // reused: a burst of lines allocates little
-        while (encoder_.ReadLines(lines)) {
-            for (std::wstring& line : lines) {
-                ParseMessage(std::move(line), message);
-                HandleMessage(message);
-            }
+        std::vector<std::wstring_view> lines;
+        EncoderMessage message; // reused: a burst of lines allocates nothing
+        bool ended = false;
+        while (!ended && HandleOutput(lines, message)) {
+            ShowState(); // once per poll, as the last line left it
             if (lifecycle_.Poll() == WindowAction::RequestEncoderClose) {
                 RequestEncoderClose();
             }
-            if (!window_.WaitForNextPoll()) {
+            // Until the next poll, output is handled as it arrives, one slice
+            // at a time, so the encoder never waits for the tool.
+            PollWait wait = PollWait::OutputArrived;
+            while (!ended && (wait = window_.WaitForNextPoll(encoder_.OutputEvent())) ==
+                                 PollWait::OutputArrived) {
+                ended = !HandleOutput(lines, message);
+            }
+            if (wait == PollWait::WindowGoes) {
                 // The window is going away: no layout change, no box.
                 LetGo();
                 return lifecycle_.RunFinished();
             }
         }
+        ShowState();
         const uint32_t exitCode = encoder_.ExitCode(); // while its process handle is open
         LetGo();
         const WindowAction end = lifecycle_.RunFinished();
@@ -146,7 +145,22 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
     }
 }
 
+bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message) {
+    if (!encoder_.ReadLines(lines)) {
+        return false;
+    }
+    for (const std::wstring_view line : lines) {
+        ParseMessage(line, message);
+        HandleMessage(message);
+    }
+    return true;
+}
+
 WindowAction EncodeRun::Fail(const wchar_t* description) noexcept {
+    try {
+        ShowState(); // the status as at the line that failed
+    } catch (...) {
+    }
     // Over before the box: a close request while it is open just closes.
     const WindowAction end = lifecycle_.RunFinished();
     // The box may stay open all night.
@@ -208,8 +222,36 @@ void EncodeRun::SetStatus(const std::wstring& text) {
     }
 }
 
+void EncodeRun::SetStatusLater(std::wstring text) {
+    statusText_ = std::move(text);
+    statusToShow_ = StatusShown::Text;
+}
+
+void EncodeRun::ShowState() {
+    const StatusShown status = statusToShow_;
+    statusToShow_ = StatusShown::Nothing;
+    if (status == StatusShown::Text) {
+        SetStatus(statusText_);
+    } else if (status == StatusShown::Progress) {
+        const ProgressStatus& p = progress_;
+        SetStatus(L"\r\nPass " + IntegerText(p.CurrentPass) + L"/" + IntegerText(p.PassCount) +
+                  L" (" + FormatDecimal(p.Percentage, decimalSeparator_) + L"%)\r\nFrame " +
+                  IntegerText(p.Frame) + L"/" + IntegerText(p.FrameCount) + L" (" +
+                  FormatDecimal(p.FramesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
+                  FormatSize(p.SizeBytes, decimalSeparator_) + L"\r\nETA " +
+                  FormatTime(p.MillisecondsLeft));
+    }
+    if (fractionToShow_) {
+        fractionToShow_ = false;
+        window_.SetProgress(fraction_);
+    }
+}
+
 void EncodeRun::HandleMessage(const EncoderMessage& message) {
-    const std::wstring& command = message.Command;
+    // Views of known length: a command of another length is passed over
+    // without comparing a character, and a burst of PROGRESS lines meets five
+    // other commands before its own.
+    const std::wstring_view command = message.Command;
     auto Int = [&](int32_t index) {
         int32_t value = 0;
         CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
@@ -217,21 +259,22 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         return value;
     };
 
-    if (command == L"VERSION") {
-        SetStatus(L"\r\n\r\nTolvane v" + Arg(message, 2) +
-                  L"\r\nWaiting for compressor selection.");
-    } else if (command == L"INIT") {
+    if (command == std::wstring_view(L"VERSION")) {
+        SetStatusLater(L"\r\n\r\nTolvane v" + std::wstring(Arg(message, 2)) +
+                       L"\r\nWaiting for compressor selection.");
+    } else if (command == std::wstring_view(L"INIT")) {
         EncoderWindow = Int(0);
-    } else if (command == L"ERROR") {
-        const std::wstring& text = Arg(message, 0);
+    } else if (command == std::wstring_view(L"ERROR")) {
+        const std::wstring text(Arg(message, 0));
         errorShown_ = true;
+        ShowState(); // the box shows the run as it was at this line
         window_.ShowErrorBox(text.c_str());
-    } else if (command == L"ENC_START") {
+    } else if (command == std::wstring_view(L"ENC_START")) {
         PassCount = Int(0);
         FrameCount = Int(1);
-    } else if (command == L"PASS_START") {
+    } else if (command == std::wstring_view(L"PASS_START")) {
         CurrentPass = Checked(static_cast<long long>(CurrentPass) + 1, message);
-    } else if (command == L"PROGRESS") {
+    } else if (command == std::wstring_view(L"PROGRESS")) {
         // Converted from the last argument to the first.
         const int32_t millisecondsLeft = Int(3);
         float framesPerSecond = 0;
@@ -242,11 +285,12 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
                     message);
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
-    } else if (command == L"PASS_END") {
-        SetStatus(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) +
-                  L"\r\nComplete");
-        window_.SetProgress(Divide(CurrentPass, PassCount, message));
-    } else if (command == L"ENC_END") {
+    } else if (command == std::wstring_view(L"PASS_END")) {
+        SetStatusLater(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) +
+                       L"\r\nComplete");
+        fraction_ = Divide(CurrentPass, PassCount, message);
+        fractionToShow_ = true;
+    } else if (command == std::wstring_view(L"ENC_END")) {
         Succeeded = true;
     }
 }
@@ -254,16 +298,15 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
 void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
-    SetStatus(L"\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) + L" (" +
-              FormatDecimal(percentage, decimalSeparator_) + L"%)\r\nFrame " + IntegerText(frame) +
-              L"/" + IntegerText(FrameCount) + L" (" +
-              FormatDecimal(framesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
-              FormatSize(sizeBytes, decimalSeparator_) + L"\r\nETA " +
-              FormatTime(millisecondsLeft));
+    // The text is written at ShowState, from these numbers.
+    progress_ = ProgressStatus{frame,      sizeBytes,   framesPerSecond, millisecondsLeft,
+                               percentage, CurrentPass, PassCount,       FrameCount};
+    statusToShow_ = StatusShown::Progress;
 
     const int32_t framesBefore = Checked(
         static_cast<long long>(FrameCount) * (static_cast<long long>(CurrentPass) - 1), message);
     const int32_t done = Checked(static_cast<long long>(frame) + framesBefore, message);
     const int32_t total = Checked(static_cast<long long>(FrameCount) * PassCount, message);
-    window_.SetProgress(Divide(done, total, message));
+    fraction_ = Divide(done, total, message);
+    fractionToShow_ = true;
 }

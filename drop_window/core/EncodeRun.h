@@ -12,6 +12,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+// How a wait for the next poll ended.
+enum class PollWait {
+    PollDue,       // the next poll is due
+    OutputArrived, // the encoder has written more; the same wait goes on after it is handled
+    WindowGoes,    // the window is going away and the run must end at once
+};
 
 // What the run needs of the main window.
 class RunWindow {
@@ -30,9 +39,11 @@ class RunWindow {
     virtual void ShowFailureBox(const wchar_t* text) { ShowErrorBox(text); }
     // Modal box with the information icon.
     virtual void ShowInfoBox(const wchar_t* text, const wchar_t* title) = 0;
-    // Lets the window handle its events until the next poll is due. False when
-    // the window is going away and the run must end at once.
-    virtual bool WaitForNextPoll() = 0;
+    // Lets the window handle its events until the next poll is due, at least
+    // 120 ms after the last one, or until `outputEvent` (a Windows event
+    // handle, or null) is set. The first wait after a poll draws what the run
+    // showed; after OutputArrived the next call goes on with the same wait.
+    virtual PollWait WaitForNextPoll(void* outputEvent) = 0;
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
 };
@@ -67,8 +78,13 @@ class EncodeRun {
     WindowAction RunEncode(const std::wstring& exePath, const std::wstring& sourceFile,
                            const std::wstring& options) noexcept;
 
-    // Acts on one message; throws EncodeError for a malformed one.
+    // Acts on one message; throws EncodeError for a malformed one. What it
+    // changes in the status box and the bar waits for ShowState.
     void HandleMessage(const EncoderMessage& message);
+    // Shows the status text and the bar as the messages handled so far left
+    // them: the run does so once per poll and before any box, so a burst of
+    // lines costs the texts of its last line only.
+    void ShowState();
 
     // Sends the close request that the lifecycle asked for to the window the
     // encoder announced, and tells the lifecycle how it went.
@@ -88,10 +104,27 @@ class EncodeRun {
     void LetGo() noexcept;
 
   private:
-    // Status text and bar for one PROGRESS message; faults name that message.
+    // The numbers of the last PROGRESS message, for its status text.
+    struct ProgressStatus {
+        int32_t Frame = 0;
+        double SizeBytes = 0;
+        float FramesPerSecond = 0;
+        int32_t MillisecondsLeft = 0;
+        double Percentage = 0;
+        int32_t CurrentPass = 0;
+        int32_t PassCount = 0;
+        int32_t FrameCount = 0;
+    };
+    enum class StatusShown { Nothing, Text, Progress }; // what ShowState has to show
+
+    // Reads what has arrived and handles every line of it; false at the end.
+    bool HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message);
+    // Status and fraction for one PROGRESS message; faults name that message.
     void ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                       float framesPerSecond, int32_t millisecondsLeft);
+    // Shown at once (the waiting text) or at ShowState (a message's).
     void SetStatus(const std::wstring& text);
+    void SetStatusLater(std::wstring text);
     // The error path: the box, the encoder let go, the idle layout.
     WindowAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
@@ -104,4 +137,10 @@ class EncodeRun {
     SystemHolds& holds_;
     std::wstring keepAwakeReason_; // of the current run
     bool errorShown_ = false;      // the encoder sent ERROR in the current run
+
+    StatusShown statusToShow_ = StatusShown::Nothing;
+    std::wstring statusText_;
+    ProgressStatus progress_;
+    bool fractionToShow_ = false;
+    double fraction_ = 0;
 };

@@ -36,14 +36,16 @@ void StripTrailingZeros(std::string& text) {
     text.erase(end);
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
 
 // Checks the grammar of a decimal number and rewrites it for strtod in the C
 // locale: [sign] digits [separator digits] [e [sign] digits], with at least
 // one mantissa digit. Integers accept only [sign] digits.
-bool ToCNumber(const std::wstring& text, const std::wstring& separator, bool allowFraction,
+bool ToCNumber(std::wstring_view text, const std::wstring& separator, bool allowFraction,
                std::string& out) {
-    const std::wstring& sep = separator.empty() ? std::wstring(L".") : separator;
+    const std::wstring_view sep = separator.empty() ? std::wstring_view(L".") : separator;
     std::size_t i = 0;
     const std::size_t n = text.size();
     out.clear();
@@ -55,7 +57,7 @@ bool ToCNumber(const std::wstring& text, const std::wstring& separator, bool all
         out += static_cast<char>(text[i++]);
         ++mantissaDigits;
     }
-    if (allowFraction && text.compare(i, sep.size(), sep) == 0) {
+    if (allowFraction && text.substr(i, sep.size()) == sep) {
         i += sep.size();
         out += '.';
         while (i < n && IsDigit(text[i])) {
@@ -92,8 +94,8 @@ std::wstring IntegerText(long long number) {
     wchar_t digits[24];
     wchar_t* end = digits + 24;
     wchar_t* at = end;
-    unsigned long long magnitude =
-        number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                              : static_cast<unsigned long long>(number);
     do {
         *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
         magnitude /= 10;
@@ -165,34 +167,82 @@ std::wstring PadNumber(int32_t number, int32_t width) {
     return text;
 }
 
-NumberFault ParseInt32(const std::wstring& text, const std::wstring& decimalSeparator,
+NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
                        int32_t& value) {
-    std::string c;
-    if (!ToCNumber(text, decimalSeparator, false, c)) {
+    // [sign] digits, read straight from the text. The magnitude is bounded
+    // as it grows, so a long run of digits cannot overflow it.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const bool negative = n > 0 && text[0] == L'-';
+    if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
+        ++i;
+    }
+    if (i == n) {
         return NumberFault::NotANumber;
     }
-    // Accumulate with a bound so that a long run of digits cannot overflow.
-    const bool negative = c[0] == '-';
     long long magnitude = 0;
-    for (char digit : c) {
-        if (digit < '0' || digit > '9') {
-            continue;
+    bool overflow = false;
+    for (; i < n; ++i) {
+        if (!IsDigit(text[i])) {
+            return NumberFault::NotANumber;
         }
-        magnitude = magnitude * 10 + (digit - '0');
-        if (magnitude > 2147483648LL) {
-            return NumberFault::Overflow;
+        if (!overflow) {
+            magnitude = magnitude * 10 + (text[i] - L'0');
+            overflow = magnitude > 2147483648LL;
         }
     }
     const long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX || signedValue < INT32_MIN) {
+    if (overflow || signedValue > INT32_MAX || signedValue < INT32_MIN) {
         return NumberFault::Overflow;
     }
     value = static_cast<int32_t>(signedValue);
     return NumberFault::None;
 }
 
-NumberFault ParseDouble(const std::wstring& text, const std::wstring& decimalSeparator,
+namespace {
+
+// The common case read where it lies: [sign] digits [separator digits] with at
+// most 15 digits in all. Those digits are a whole number that a double holds
+// exactly, and so is the power of ten below it, so one division gives the
+// correctly rounded value, the same that strtod gives. False for anything
+// else, which the full grammar and strtod then read.
+bool ParsePlainDecimal(std::wstring_view text, const std::wstring& separator, double& value) {
+    static const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::wstring_view sep = separator.empty() ? std::wstring_view(L".") : separator;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    const bool negative = n > 0 && text[0] == L'-';
+    if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
+        ++i;
+    }
+    long long digits = 0;
+    int count = 0;
+    int fractionDigits = 0;
+    // Digits past the 15th are only counted: the text then goes to strtod.
+    for (; i < n && IsDigit(text[i]); ++i, ++count) {
+        digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    }
+    if (i < n && text.substr(i, sep.size()) == sep) {
+        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++count, ++fractionDigits) {
+            digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+        }
+    }
+    if (i != n || count == 0 || count > 15) {
+        return false;
+    }
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+NumberFault ParseDouble(std::wstring_view text, const std::wstring& decimalSeparator,
                         double& value) {
+    if (ParsePlainDecimal(text, decimalSeparator, value)) {
+        return NumberFault::None;
+    }
     std::string c;
     if (!ToCNumber(text, decimalSeparator, true, c)) {
         return NumberFault::NotANumber;
@@ -205,7 +255,7 @@ NumberFault ParseDouble(const std::wstring& text, const std::wstring& decimalSep
     return NumberFault::None;
 }
 
-NumberFault ParseSingle(const std::wstring& text, const std::wstring& decimalSeparator,
+NumberFault ParseSingle(std::wstring_view text, const std::wstring& decimalSeparator,
                         float& value) {
     double parsed = 0;
     const NumberFault fault = ParseDouble(text, decimalSeparator, parsed);

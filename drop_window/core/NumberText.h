@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Rounded to two decimals, halves to the even neighbour, in its shortest form:
 // 45.5, 100, 29.97.
@@ -24,8 +25,12 @@ std::wstring PadNumber(int32_t number, int32_t width);
 
 // Decimal number texts: an optional sign, digits, and for the real numbers an
 // optional fraction after the separator and an exponent. Anything else, and a
-// value outside the type's range, gives no value.
+// value outside the type's range, gives no value. Whole numbers, and real
+// numbers of at most 15 digits without an exponent, are read where they lie,
+// without copying the text.
 enum class NumberFault { None, NotANumber, Overflow };
-NumberFault ParseInt32(const std::wstring& text, const std::wstring& decimalSeparator, int32_t& value);
-NumberFault ParseDouble(const std::wstring& text, const std::wstring& decimalSeparator, double& value);
-NumberFault ParseSingle(const std::wstring& text, const std::wstring& decimalSeparator, float& value);
+NumberFault ParseInt32(std::wstring_view text, const std::wstring& decimalSeparator,
+                       int32_t& value);
+NumberFault ParseDouble(std::wstring_view text, const std::wstring& decimalSeparator,
+                        double& value);
+NumberFault ParseSingle(std::wstring_view text, const std::wstring& decimalSeparator, float& value);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EncoderPort {
@@ -18,10 +19,15 @@ class EncoderPort {
                               const std::wstring& options) = 0;
 
     // True while the encoder may still send; `lines` then holds exactly the
-    // complete lines that arrived since the last call. False, with `lines`
-    // untouched, once the encoder has exited and nothing is left. Throws
-    // EncodeError.
-    virtual bool ReadLines(std::vector<std::wstring>& lines) = 0;
+    // complete lines of what arrived since the last call, at most one slice
+    // of it: views valid until the next call. False, with `lines` untouched,
+    // once the encoder has exited and nothing is left. Throws EncodeError.
+    virtual bool ReadLines(std::vector<std::wstring_view>& lines) = 0;
+
+    // What a wait can watch for more output: a Windows event handle that is
+    // set while ReadLines has more to hand out, or null when the encoder is
+    // read only at polls.
+    virtual void* OutputEvent() const noexcept { return nullptr; }
 
     // Asks the window that the encoder announced to close. True once that
     // window has taken the request; false for window 0, a window that is gone

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -56,18 +57,20 @@ void FrameLines(benchmark::State& state, bool parse) {
     const std::vector<std::wstring> reads =
         WideReads(bytes, static_cast<std::size_t>(state.range(1)));
     for (auto _ : state) {
-        std::wstring pending;
-        std::vector<std::wstring> lines;
+        LineFramer framer;
+        std::vector<std::wstring_view> lines;
         EncoderMessage message; // reused for every line, as the run does
         std::size_t taken = 0;
         for (const std::wstring& read : reads) {
-            TakeLines(pending, read, lines);
+            framer.TakeLines(read, lines);
             taken += lines.size();
             if (parse) {
-                for (std::wstring& line : lines) {
-                    ParseMessage(std::move(line), message);
+                for (const std::wstring_view line : lines) {
+                    ParseMessage(line, message);
                     benchmark::DoNotOptimize(message);
                 }
+            } else {
+                benchmark::DoNotOptimize(lines.data());
             }
         }
         if (static_cast<int64_t>(taken) != lineCount) {
@@ -124,30 +127,30 @@ struct CountingWindow : RunWindow {
     void SetProgress(double) override { ++Calls; }
     void ShowErrorBox(const wchar_t*) override { ++Calls; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
-    bool WaitForNextPoll() override { return true; }
+    PollWait WaitForNextPoll(void*) override { return PollWait::PollDue; }
 };
 
 // Everything arrives in the first poll; the encoder has exited by the second.
 struct BurstPort : EncoderPort {
     const std::wstring& Text;
-    std::wstring Pending;
+    LineFramer Framer;
     bool Sent = false;
     explicit BurstPort(const std::wstring& text) : Text(text) {}
     void StartEncoder(const std::wstring&, const std::wstring&, const std::wstring&) override {}
-    bool ReadLines(std::vector<std::wstring>& lines) override {
+    bool ReadLines(std::vector<std::wstring_view>& lines) override {
         if (Sent) {
             return false;
         }
         Sent = true;
-        TakeLines(Pending, Text, lines);
+        Framer.TakeLines(Text, lines);
         return true;
     }
     bool RequestEncoderClose(uint32_t) noexcept override { return false; }
     void CloseEncoder() noexcept override {}
 };
 
-// One poll that brings 100,000 PROGRESS lines: framing, parsing, handling,
-// status texts and progress fractions.
+// One poll that brings 100,000 PROGRESS lines: framing, parsing and handling
+// every line, then the status text and the fraction of the last.
 void BM_RunBurstInOnePoll(benchmark::State& state) {
     const int64_t lineCount = state.range(0);
     const std::string bytes = "ENC_START 1 " + std::to_string(lineCount) + "\r\nPASS_START\r\n" +
@@ -159,9 +162,9 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
         RunLifecycle lifecycle;
         EncodeRun run(window, port, lifecycle, L".");
         run.RunEncode(L"tolvane.exe", L"clip.avs", L"");
-        // Busy, the waiting text, a status and a fraction per line, the box
+        // Busy, the waiting text, the last line's status and fraction, the box
         // of an encode that ended without ENC_END, idle.
-        if (window.Calls != 2 * lineCount + 4) {
+        if (window.Calls != 6) {
             state.SkipWithError("the burst was not handled in full");
             break;
         }

@@ -7,9 +7,23 @@
 //                         again: how long it takes to answer meanwhile
 //   burst TOOL STANDIN    100,000 PROGRESS lines in one write: the longest
 //                         answer during the burst and the run's whole time
+//   cpu-minimized TOOL STANDIN   the cpu figure with the window minimised
+//                         after the drop
+//   flood TOOL STANDIN    the stand-in writing 200,000 PROGRESS lines (8 MB) as
+//                         fast as it can, into the tool: its write rate, the
+//                         tool's private memory idle and at its peak, its answers
+//   plain-flood STANDIN   the same flood into a plain reader that drains the
+//                         pipe in a loop: the stand-in's write rate
+//   long-line TOOL STANDIN   a line of 40 MB without CR LF: how long until the
+//                         tool refuses it, and its private memory meanwhile
+// The CPU figures are the ticks of the tool's Unix process under Wine (all its
+// threads, Wine's own included), and GetProcessTimes of the tool's process,
+// which Wine 8 answers with the times of the calling process, this benchmark:
+// its own times are printed beside it to show that.
 // scripts/bench-window.sh builds everything in Release and prints the ratios.
 
 #include "DragFiles.h"
+#include "FileContent.h"
 #include "ToolFolder.h"
 #include "WindowSearch.h"
 
@@ -20,7 +34,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +68,8 @@ bool Start(const std::wstring& exe, Started& started) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION info{};
     const double begin = Seconds();
-    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
+    if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info)) {
         return false;
     }
     started.Process.reset(info.hProcess);
@@ -99,6 +116,73 @@ int Startup(const std::wstring& exe, int runs) {
     return 0;
 }
 
+// Private bytes as committed private pages: Wine does not fill in
+// PrivateUsage, but it answers VirtualQueryEx.
+SIZE_T PrivateBytes(HANDLE process) {
+    SIZE_T privateBytes = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* address = nullptr;
+         ::VirtualQueryEx(process, address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            privateBytes += region.RegionSize;
+        }
+    }
+    return privateBytes;
+}
+
+// The Unix process that runs `exe` under Wine, found by its command line in
+// /proc (Wine shows the Windows command line there); 0 if there is none.
+unsigned long UnixProcessOf(const std::wstring& exe) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(L"Z:\\proc\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    unsigned long pid = 0;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) {
+            continue;
+        }
+        const std::optional<std::string> commandLine =
+            ReadWholeFile(L"Z:\\proc\\" + name + L"\\cmdline");
+        if (commandLine && std::wstring(commandLine->begin(), commandLine->end()).find(exe) !=
+                               std::wstring::npos) {
+            pid = std::wcstoul(name.c_str(), nullptr, 10);
+        }
+    } while (pid == 0 && ::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return pid;
+}
+
+// User and system time of a Unix process in clock ticks (utime + stime of
+// /proc/PID/stat, all its threads), or -1.
+double UnixTicks(unsigned long pid) {
+    if (pid == 0) {
+        return -1;
+    }
+    const std::optional<std::string> stat =
+        ReadWholeFile(L"Z:\\proc\\" + std::to_wstring(pid) + L"\\stat");
+    const std::size_t afterName = stat ? stat->rfind(')') : std::string::npos;
+    if (afterName == std::string::npos) {
+        return -1;
+    }
+    // After the name: state, then fields 4 to 13, then utime and stime.
+    const char* at = stat->c_str() + afterName + 2;
+    for (int field = 3; field < 14; ++field) {
+        at = std::strchr(at, ' ');
+        if (at == nullptr) {
+            return -1;
+        }
+        ++at;
+    }
+    char* end = nullptr;
+    const double user = std::strtod(at, &end);
+    const double system = std::strtod(end, nullptr);
+    return user + system;
+}
+
 int Memory(const std::wstring& exe) {
     Started started;
     if (!Start(exe, started)) {
@@ -108,19 +192,10 @@ int Memory(const std::wstring& exe) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(started.Process.get(), &counters, sizeof counters);
-    // Private bytes as committed private pages: Wine does not fill in
-    // PrivateUsage, but it answers VirtualQueryEx.
-    SIZE_T privateBytes = 0;
-    MEMORY_BASIC_INFORMATION region{};
-    for (const char* address = nullptr;
-         ::VirtualQueryEx(started.Process.get(), address, &region, sizeof region) == sizeof region;
-         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
-            privateBytes += region.RegionSize;
-        }
-    }
+    const SIZE_T privateBytes = PrivateBytes(started.Process.get());
     Stop(started);
-    std::printf("private_kib %lu\nworking_set_kib %lu\n", static_cast<unsigned long>(privateBytes / 1024),
+    std::printf("private_kib %lu\nworking_set_kib %lu\n",
+                static_cast<unsigned long>(privateBytes / 1024),
                 static_cast<unsigned long>(counters.WorkingSetSize / 1024));
     return 0;
 }
@@ -132,18 +207,23 @@ HWND DropFrame(HWND window) {
 ULONGLONG CpuHundredNs(HANDLE process) {
     FILETIME created, exited, kernel, user;
     ::GetProcessTimes(process, &created, &exited, &kernel, &user);
-    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    auto value = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     return value(kernel) + value(user);
 }
 
 // Drops the script on the tool, then asks the window WM_NULL again and again
-// until the run has ended; prints the answers' times and the tool's CPU time.
-int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script, const char* label,
-           bool ask) {
+// until the run has ended; prints the answers' times and the tool's CPU time,
+// from inside and from outside, its private memory before the drop and at its
+// peak during the run, and the figures the stand-in reported, if any.
+int Encode(const std::wstring& tool, const std::wstring& standIn, const std::string& script,
+           const char* label, bool ask, bool minimize = false) {
     // A fresh folder with the tool, the stand-in as tolvane.exe and the script.
     const ToolFolder folder(L"tolvane-bench");
     if (!folder.CopyIn(tool, L"TolvaneDrop.exe") || !folder.CopyIn(standIn, L"tolvane.exe")) {
-        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", tool.c_str(), standIn.c_str());
+        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", tool.c_str(),
+                     standIn.c_str());
         return 1;
     }
     const std::wstring source = folder.WriteScript(L"bench clip.avs", script);
@@ -154,18 +234,29 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     ::Sleep(500);
     RECT frame{};
     ::GetWindowRect(DropFrame(started.Window), &frame);
+    const SIZE_T idleBytes = PrivateBytes(started.Process.get());
+    SIZE_T peakBytes = idleBytes;
+    double lastSample = 0;
+    const unsigned long unixPid = UnixProcessOf(folder.PathOf(L"TolvaneDrop.exe"));
+    const double ticksBefore = UnixTicks(unixPid);
     const ULONGLONG cpuBefore = CpuHundredNs(started.Process.get());
+    const ULONGLONG selfBefore = CpuHundredNs(::GetCurrentProcess());
     const double begin = Seconds();
-    const DragResult drag = DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
-                                        {source}, folder.Path());
+    const DragResult drag =
+        DragFilesTo(POINT{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2}, {source},
+                    folder.Path());
     if (drag.Outcome != DragOutcome::Accepted) {
         std::fprintf(stderr, "drop failed: %s\n", drag.Describe().c_str());
         Stop(started);
         return 1;
     }
+    if (minimize) {
+        ::ShowWindowAsync(started.Window, SW_MINIMIZE);
+    }
     std::vector<double> answers;
     double longestAt = 0; // seconds after the drop
-    double end = begin;
+    double end = 0;
+    bool boxShown = false; // else the run was given up after two minutes
     while (Seconds() - begin < 120) {
         if (ask) {
             const double asked = Seconds();
@@ -178,34 +269,114 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         }
         if (HWND box = FindVisibleWindow(started.ProcessId, L"#32770")) {
             end = Seconds();
+            boxShown = true;
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
         }
+        if (ask && Seconds() - lastSample > 0.05) {
+            peakBytes = std::max(peakBytes, PrivateBytes(started.Process.get()));
+            lastSample = Seconds();
+        }
         ::Sleep(ask ? 1 : 20);
+    }
+    if (end == 0) {
+        end = Seconds();
     }
     const double wall = end - begin;
     const double cpu = static_cast<double>(CpuHundredNs(started.Process.get()) - cpuBefore) / 1e7;
+    const double self = static_cast<double>(CpuHundredNs(::GetCurrentProcess()) - selfBefore) / 1e7;
+    const double ticks = UnixTicks(unixPid) - ticksBefore;
     Stop(started);
+    // Linux counts 100 ticks a second.
+    std::printf("%s_unix_cpu_s %.2f\n%s_unix_cpu_percent %.2f\n", label,
+                ticksBefore < 0 ? -1.0 : ticks / 100.0, label,
+                ticksBefore < 0 ? -1.0 : ticks / wall);
+    std::printf("%s_idle_private_kib %lu\n%s_peak_private_kib %lu\n", label,
+                static_cast<unsigned long>(idleBytes / 1024), label,
+                static_cast<unsigned long>(peakBytes / 1024));
+    if (const std::optional<std::string> report = ReadWholeFile(folder.PathOf(L"flood.txt"))) {
+        std::printf("%s", report->c_str());
+    }
     std::sort(answers.begin(), answers.end());
     const double p99 = answers.empty() ? 0 : answers[answers.size() * 99 / 100];
-    std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms %.1f\n%s_answer_p99_ms %.1f\n"
+    std::printf("%s_self_cpu_s %.3f\n%s_box %d\n", label, self, label, boxShown ? 1 : 0);
+    std::printf("%s_wall_s %.2f\n%s_cpu_s %.3f\n%s_cpu_percent %.2f\n%s_answer_max_ms "
+                "%.1f\n%s_answer_p99_ms %.1f\n"
                 "%s_answers %zu\n%s_answer_max_at_s %.2f\n",
-                label, wall, label, cpu, label, 100.0 * cpu / wall, label, answers.empty() ? 0 : answers.back(),
-                label, p99, label, answers.size(), label, longestAt);
+                label, wall, label, cpu, label, 100.0 * cpu / wall, label,
+                answers.empty() ? 0 : answers.back(), label, p99, label, answers.size(), label,
+                longestAt);
     return 0;
 }
 
 std::string SteadyScript() {
-    std::string script = "write VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
+    std::string script =
+        "write VERSION 1 0 :bench\nwindow\nwrite ENC_START 1 200\nwrite PASS_START\n";
     for (int frame = 1; frame <= 200; ++frame) {
-        script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) + " 10 " +
-                  std::to_string((200 - frame) * 100) + "\nsleep 100\n";
+        script += "write PROGRESS " + std::to_string(frame) + " " + std::to_string(frame * 65536) +
+                  " 10 " + std::to_string((200 - frame) * 100) + "\nsleep 100\n";
     }
     return script + "write PASS_END\nwrite ENC_END\n";
 }
 
+constexpr int kFloodLines = 200000;
+
+std::string FloodScript() {
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 " +
+           std::to_string(kFloodLines) + "\nwrite PASS_START\nflood " +
+           std::to_string(kFloodLines) +
+           " PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\nreport flood.txt\n";
+}
+
+// The same stand-in and script, writing into a pipe that this program drains
+// with plain reads in a loop, as fast as they go.
+int PlainReader(const std::wstring& standIn) {
+    const ToolFolder folder(L"tolvane-plain");
+    const std::wstring source = folder.WriteScript(L"flood clip.avs", FloodScript());
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        return 1;
+    }
+    AutoCloseHandle reader(readEnd);
+    AutoCloseHandle writer(writeEnd);
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    std::wstring commandLine = L"x \"" + source + L"\" -f";
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(standIn.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+        return 1;
+    }
+    AutoCloseHandle process(info.hProcess);
+    AutoCloseHandle thread(info.hThread);
+    writer.reset(); // the read fails once the stand-in has gone
+    std::vector<char> buffer(64 * 1024);
+    DWORD got = 0;
+    unsigned long long total = 0;
+    while (
+        ::ReadFile(reader.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        total += got;
+    }
+    ::WaitForSingleObject(process.get(), 10000);
+    const std::optional<std::string> report = ReadWholeFile(folder.PathOf(L"flood.txt"));
+    std::printf("plain_read_bytes %llu\n", total);
+    std::printf("%s", report ? report->c_str() : "");
+    return report ? 0 : 1;
+}
+
+// 40 MB without CR LF in one write, far past the 1 MiB bound of a line.
+std::string LongLineScript() {
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nrepeat 40000000 x\nwrite ENC_END\n";
+}
+
 std::string BurstScript() {
-    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite PASS_START\n"
+    return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 100000\nwrite "
+           "PASS_START\n"
            "burst 100000 PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\n";
 }
 
@@ -225,9 +396,23 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"cpu" && argc == 4) {
         return Encode(argv[2], argv[3], SteadyScript(), "cpu", false);
     }
+    if (mode == L"cpu-minimized" && argc == 4) {
+        return Encode(argv[2], argv[3], SteadyScript(), "cpu", false, true);
+    }
+    if (mode == L"long-line" && argc == 4) {
+        return Encode(argv[2], argv[3], LongLineScript(), "long_line", true);
+    }
     if (mode == L"burst" && argc == 4) {
         return Encode(argv[2], argv[3], BurstScript(), "burst", true);
     }
-    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE | cpu|encode|burst TOOL STANDIN\n");
+    if (mode == L"flood" && argc == 4) {
+        return Encode(argv[2], argv[3], FloodScript(), "flood", true);
+    }
+    if (mode == L"plain-flood" && argc == 3) {
+        return PlainReader(argv[2]);
+    }
+    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE |"
+                         " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
+                         " | plain-flood STANDIN\n");
     return 2;
 }

@@ -25,16 +25,23 @@ class Handling : public testing::Test {
     RunLifecycle lifecycle;
     EncodeRun run{window, port, lifecycle, L"."};
 
-    void Handle(const std::wstring& line) { run.HandleMessage(ParseMessage(line)); }
-    // The description of the fault that a line raises, or "" if none.
+    // Handles the line and shows what it left, as the run's next poll does.
+    void Handle(const std::wstring& line) {
+        run.HandleMessage(ParseMessage(line));
+        run.ShowState();
+    }
+    // The description of the fault that a line raises, or "" if none; what
+    // the line left is shown either way, as the run's error path does.
     std::wstring FaultOf(const std::wstring& line) {
+        std::wstring description;
         try {
-            Handle(line);
+            run.HandleMessage(ParseMessage(line));
         } catch (const EncodeError& error) {
             EXPECT_FALSE(error.Description.empty());
-            return error.Description;
+            description = error.Description;
         }
-        return L"";
+        run.ShowState();
+        return description;
     }
 };
 
@@ -100,6 +107,7 @@ TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
     comma.HandleMessage(ParseMessage(L"ENC_START 1 3"));
     comma.HandleMessage(ParseMessage(L"PASS_START"));
     comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536,5 29,97 1000"));
+    comma.ShowState();
     EXPECT_EQ(window.LastStatus(),
               L"\r\nPass 1/1 (33,33%)\r\nFrame 1/3 (29,97 FPS)\r\nSize: 1,5 KB\r\nETA 0:00:01");
     EXPECT_THROW(comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536 29.97 1000")), EncodeError);
@@ -173,6 +181,28 @@ TEST_F(Handling, LongLinesAreShortenedInTheDescription) {
     const std::wstring description = FaultOf(L"INIT " + std::wstring(100000, L'7'));
     EXPECT_LT(description.size(), 400u);
     EXPECT_NE(description.find(L"...\""), std::wstring::npos);
+}
+
+TEST_F(Handling, ControlCharactersOfAMalformedLineAreShownAndTheDescriptionIsWhole) {
+    const std::wstring line{L"PROGRESS 1\0 2 3 4", 17};
+    Handle(L"ENC_START 1 10");
+    EXPECT_EQ(FaultOf(line), L"Argument 0 is not a 32-bit whole number in the encoder's message "
+                             L"\"PROGRESS 1\\x00 2 3 4\".");
+}
+
+TEST_F(Handling, ShowingWaitsForTheLastLine) {
+    run.HandleMessage(ParseMessage(L"ENC_START 1 10"));
+    run.HandleMessage(ParseMessage(L"PASS_START"));
+    run.HandleMessage(ParseMessage(L"PROGRESS 1 1 1 1"));
+    run.HandleMessage(ParseMessage(L"PASS_END"));
+    run.HandleMessage(ParseMessage(L"PROGRESS 4 1 1 1"));
+    EXPECT_TRUE(window.Calls.empty());
+    run.ShowState();
+    ASSERT_EQ(window.Calls.size(), 2u);
+    EXPECT_EQ(window.LastStatus().substr(0, 26), L"\r\nPass 1/1 (40%)\r\nFrame 4/");
+    EXPECT_DOUBLE_EQ(window.Calls.back().Fraction, 0.4);
+    run.ShowState(); // nothing new
+    EXPECT_EQ(window.Calls.size(), 2u);
 }
 
 class Running : public testing::Test {
@@ -323,7 +353,7 @@ TEST_F(Running, ClosingWindowEndsTheLoopWithoutLayoutOrBox) {
     EXPECT_EQ(port.Polls.size(), 1u);
 }
 
-TEST_F(Running, BurstOfProgressIsHandledInOnePoll) {
+TEST_F(Running, BurstOfProgressIsHandledInOnePollAndShownOnceAsItsLastLineLeftIt) {
     std::vector<std::wstring> burst{L"ENC_START 1 100000", L"PASS_START"};
     for (int frame = 1; frame <= 100000; ++frame) {
         burst.push_back(L"PROGRESS " + std::to_wstring(frame) + L" 1048576 25 1000");
@@ -331,8 +361,39 @@ TEST_F(Running, BurstOfProgressIsHandledInOnePoll) {
     port.Polls = {burst};
     Run();
     EXPECT_EQ(window.Only(L"wait").size(), 1u);
-    EXPECT_EQ(window.Only(L"progress").size(), 100000u);
+    ASSERT_EQ(window.Only(L"progress").size(), 1u);
     EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, 1.0);
+    ASSERT_EQ(window.Only(L"status").size(), 2u); // the waiting text, then the last line's
+    EXPECT_EQ(window.LastStatus(), L"\r\nPass 1/1 (100%)\r\nFrame 100000/100000 (25 FPS)\r\n"
+                                   L"Size: 1 MB\r\nETA 0:00:01");
+}
+
+// Output that arrives between polls is handled as it comes, in order, and
+// shown at the next poll; a box in the middle shows the run as at its line,
+// and a malformed line ends the run as the first fault, wherever it comes.
+TEST_F(Running, OutputBetweenPollsIsHandledInOrderAndShownAtTheNextPoll) {
+    window.ArrivalsPerWait = 2;
+    port.Polls = {{L"ENC_START 1 10", L"PASS_START"},
+                  {L"PROGRESS 1 1 1 1"},
+                  {L"PROGRESS 2 1 1 1", L"ERROR :mid-burst", L"PROGRESS 3 1 1 1"},
+                  {L"PROGRESS 4 1 1 1"},
+                  {L"INIT x", L"PROGRESS 5 1 1 1"},
+                  {L"ENC_END"}};
+    Run();
+    std::vector<std::wstring> shown; // each status by its frame, and the boxes
+    for (const auto& call : window.Calls) {
+        if (call.What == L"status") {
+            const std::size_t frame = call.Text.find(L"Frame ");
+            shown.push_back(frame == std::wstring::npos ? L"text"
+                                                        : call.Text.substr(frame + 6, 1));
+        } else if (call.What != L"progress") {
+            shown.push_back(call.What);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"busy", L"text", L"arrival", L"arrival", L"2",
+                                                L"error", L"wait", L"4", L"arrival", L"failure",
+                                                L"idle"}));
+    EXPECT_EQ(port.Polls.size(), 1u) << "read on after the fault";
 }
 
 TEST_F(Running, EachRunStartsWithFreshCounters) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,10 +22,10 @@ TEST(FormatDecimal, RoundsHalvesToEvenInShortestForm) {
         {100, L"100", L"100"},
         {29.97f, L"29.97", L"29,97"}, // a single-precision value widened
         {100.0 / 3, L"33.33", L"33,33"},
-        {0.125, L"0.12", L"0,12"},    // exact half: to the even neighbour
+        {0.125, L"0.12", L"0,12"}, // exact half: to the even neighbour
         {0.375, L"0.38", L"0,38"},
         {2.5, L"2.5", L"2,5"},
-        {-0.001, L"0", L"0"},         // no negative zero
+        {-0.001, L"0", L"0"}, // no negative zero
         {-12.345678, L"-12.35", L"-12,35"},
         {1e20, L"100000000000000000000", L"100000000000000000000"},
     };
@@ -37,9 +40,9 @@ TEST(FormatSize, ChoosesTheUnitBeforeRounding) {
         double Bytes;
         const wchar_t* Text;
     } cases[] = {
-        {1023, L"1023 B"},     {1024, L"1 KB"},          {1536, L"1.5 KB"},
-        {1048576, L"1 MB"},    {1048575, L"1024 KB"},    {1023.5, L"1023.5 B"},
-        {12940000, L"12.34 MB"}, {0, L"0 B"},            {1e300, nullptr},
+        {1023, L"1023 B"},       {1024, L"1 KB"},       {1536, L"1.5 KB"},
+        {1048576, L"1 MB"},      {1048575, L"1024 KB"}, {1023.5, L"1023.5 B"},
+        {12940000, L"12.34 MB"}, {0, L"0 B"},           {1e300, nullptr},
     };
     for (const auto& c : cases) {
         if (c.Text != nullptr) {
@@ -126,8 +129,43 @@ TEST(ParseNumbers, RealNumbersFollowTheDecimalSeparator) {
     }
     float single = 0;
     EXPECT_EQ(ParseSingle(L"1e39", L".", single), NumberFault::Overflow);
+    EXPECT_EQ(ParseSingle(L"0.1", L".", single), NumberFault::None);
+    EXPECT_EQ(single, static_cast<float>(std::strtod("0.1", nullptr)));
     EXPECT_EQ(ParseSingle(L"29.97", L".", single), NumberFault::None);
     EXPECT_EQ(single, 29.97f);
+}
+
+// Plain decimals are read without strtod; the value must be the very double
+// that strtod gives, up to and past the 15 digits a double holds exactly.
+TEST(ParseNumbers, PlainDecimalsGiveExactlyWhatStrtodGives) {
+    const char* const texts[] = {"0.1",
+                                 "29.97",
+                                 "2.675",
+                                 "12940000",
+                                 "-0",
+                                 "-0.0",
+                                 "+7.5",
+                                 "0.000000000000001",
+                                 "123456789012345",
+                                 "12345678901234.5",
+                                 "1234567890123456",
+                                 "9007199254740993",
+                                 "0.30000000000000004",
+                                 "99999999999999.99",
+                                 "000000000000000000001.25"};
+    for (const char* text : texts) {
+        const double expected = std::strtod(text, nullptr);
+        for (const wchar_t* separator : {L".", L","}) {
+            std::wstring wide(text, text + std::strlen(text));
+            if (std::wstring(separator) == L",") {
+                std::replace(wide.begin(), wide.end(), L'.', L',');
+            }
+            double value = 1;
+            ASSERT_EQ(ParseDouble(wide, separator, value), NumberFault::None) << text;
+            EXPECT_EQ(value, expected) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+        }
+    }
 }
 
 } // namespace

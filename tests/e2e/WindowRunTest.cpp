@@ -156,6 +156,30 @@ TEST(WindowRunTest, ATwoPassRunShowsEachStateInTheStatusBoxAndOnTheBar) {
     EXPECT_TRUE(NoBoxShows(tool));
 }
 
+// A flood of 100,000 pairs of lines in 4 KiB writes, as fast as the tool takes
+// them: every PASS_START reaches the run's counters, and the box after the
+// flood shows the status as at its line.
+TEST(WindowRunTest, EveryLineOfAFloodReachesTheRunInOrder) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(DropScript(tool, L"flood.avs",
+                           "write ENC_START 100000 1\n"
+                           "flood 100000 PASS_START\\r\\nPROGRESS 1 {i} 25 0\n"
+                           "write PASS_END\n"
+                           "write ERROR :Checkpoint: flood done\n"
+                           "write ENC_END\n"));
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.Text, L"Checkpoint: flood done");
+    EXPECT_EQ(tool.StatusText(), L"\r\n\r\nPass 100000/100000\r\nComplete");
+    ASSERT_TRUE(PressBoxButton(box, IDOK));
+    const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.Title, L"Done");
+    ASSERT_TRUE(PressBoxButton(done, IDOK));
+    EXPECT_TRUE(NoBoxShows(tool));
+}
+
 // One window, one run after the other: each run starts from fresh counters.
 TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
     ToolSession tool;
@@ -172,6 +196,12 @@ TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
         {"progress before the start of the encode",
          "write PROGRESS 10 2048 25 4000\nwrite ENC_END\n", L"PROGRESS 10 2048 25 4000"},
         {"a number that is none", "write ENC_START 2 many\nwrite ENC_END\n", L"ENC_START 2 many"},
+        // The whole description, to its end, with the NUL shown.
+        {"a line that holds a NUL",
+         "write ENC_START 1 10\nwrite PROGRESS 1\\x00 2 3 4\nwrite ENC_END\n",
+         L"in the encoder's message \"PROGRESS 1\\x00 2 3 4\"."},
+        {"a line that grows past 1 MiB", "repeat 1100000 x\nwrite ENC_END\n",
+         L"The encoder sent a line that grew past 1 MiB without CR LF, beginning \"xxx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -2,9 +2,12 @@
 
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/QuotedLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,33 +18,37 @@ using Lines = std::vector<std::wstring>;
 
 struct FramingCase {
     const char* Name;
-    std::vector<std::wstring> Reads;   // text handed over by successive reads
-    std::vector<Lines> LinesPerRead;   // lines each read completes
+    std::vector<std::wstring> Reads; // text handed over by successive reads
+    std::vector<Lines> LinesPerRead; // lines each read completes
     std::wstring PendingAfter;
 };
 
-void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const FramingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class Framing : public testing::TestWithParam<FramingCase> {};
 
+Lines Copied(const std::vector<std::wstring_view>& views) {
+    return Lines(views.begin(), views.end());
+}
+
 TEST_P(Framing, DeliversExactlyTheLinesEndedByCrLf) {
     const FramingCase& c = GetParam();
-    std::wstring pending;
-    Lines lines{L"left over from an earlier call"};
+    LineFramer framer;
+    std::vector<std::wstring_view> lines{L"left over from an earlier call"};
     for (std::size_t i = 0; i < c.Reads.size(); ++i) {
-        TakeLines(pending, c.Reads[i], lines);
-        EXPECT_EQ(lines, c.LinesPerRead[i]) << "read " << i;
+        framer.TakeLines(c.Reads[i], lines);
+        EXPECT_EQ(Copied(lines), c.LinesPerRead[i]) << "read " << i;
     }
-    EXPECT_EQ(pending, c.PendingAfter);
+    EXPECT_EQ(framer.Pending(), c.PendingAfter);
+    EXPECT_EQ(framer.OverlongLine(), L"");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Framing,
     testing::Values(
-        FramingCase{"TextInPieces",
-                    {L"PASS_", L"START\r\nPROG"},
-                    {{}, {L"PASS_START"}},
-                    L"PROG"},
+        FramingCase{"TextInPieces", {L"PASS_", L"START\r\nPROG"}, {{}, {L"PASS_START"}}, L"PROG"},
         FramingCase{"LoneCrAndLfStayInTheLine", {L"a\rb\nc\r\n"}, {{L"a\rb\nc"}}, L""},
         FramingCase{"CrBeforeCrLf", {L"x\r\r\n"}, {{L"x\r"}}, L""},
         FramingCase{"EmptyLines", {L"\r\n\r\nINIT\r\n"}, {{L"", L"", L"INIT"}}, L""},
@@ -55,23 +62,82 @@ INSTANTIATE_TEST_SUITE_P(
                     {{}, {}, {L"a\rb\r"}, {L"c\r"}},
                     L""},
         FramingCase{"TextLeftPending", {L"A\r\nB", L"", L"C"}, {{L"A"}, {}, {}}, L"BC"},
-        FramingCase{"ManyLinesInOneRead",
-                    {L"1\r\n2\r\n3\r\n4"},
-                    {{L"1", L"2", L"3"}},
-                    L"4"}),
+        FramingCase{"ManyLinesInOneRead", {L"1\r\n2\r\n3\r\n4"}, {{L"1", L"2", L"3"}}, L"4"}),
     [](const testing::TestParamInfo<FramingCase>& info) { return info.param.Name; });
 
 TEST(Framing, LongLineInManyPiecesIsAssembled) {
-    std::wstring pending;
-    Lines lines;
+    LineFramer framer;
+    std::vector<std::wstring_view> lines;
     for (int i = 0; i < 10000; ++i) {
-        TakeLines(pending, L"0123456789", lines);
+        framer.TakeLines(L"0123456789", lines);
         ASSERT_TRUE(lines.empty());
     }
-    TakeLines(pending, L"\r\n", lines);
+    framer.TakeLines(L"\r\n", lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 100000u);
-    EXPECT_TRUE(pending.empty());
+    EXPECT_TRUE(framer.Pending().empty());
+}
+
+// A line may be as long as kLongestLine; one character more, whether it
+// comes whole in one read or grows over many, stops the framing after the
+// lines before it, and lets the memory go.
+TEST(Framing, LineLongerThanTheLimitStopsTheFraming) {
+    const std::wstring longest(kLongestLine, L'x');
+    const struct {
+        const char* Name;
+        std::vector<std::wstring> Reads;
+        std::size_t LinesBefore; // delivered before the fault, in all reads
+        bool Fault;
+    } cases[] = {
+        {"longest line whole", {L"A\r\n" + longest + L"\r\nB\r\n"}, 3, false},
+        {"longest line with its CR LF split", {longest + L"\r", L"\n"}, 1, false},
+        {"longer line whole", {L"A\r\n" + longest + L"y\r\nB\r\n"}, 1, true},
+        {"longer line unfinished", {L"A\r\nB\r\n" + longest + L"yz"}, 2, true},
+        {"longer line grown", {L"A\r\n" + longest, L"y", L"z\r\nB\r\n"}, 1, true},
+        {"longer line ended later", {longest, L"yz\r\n"}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LineFramer framer;
+        std::vector<std::wstring_view> lines;
+        std::size_t delivered = 0;
+        for (const std::wstring& read : c.Reads) {
+            framer.TakeLines(read, lines);
+            delivered += lines.size();
+        }
+        EXPECT_EQ(delivered, c.LinesBefore);
+        if (c.Fault) {
+            EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
+                                                  L"without CR LF, beginning \"xxx",
+                                                  0),
+                      0u)
+                << testing::PrintToString(framer.OverlongLine().substr(0, 100));
+            EXPECT_LT(framer.OverlongLine().size(), 400u);
+            EXPECT_LT(framer.Pending().capacity(), 1000u);
+            framer.TakeLines(L"C\r\n", lines);
+            EXPECT_TRUE(lines.empty()) << "framed on after the fault";
+        } else {
+            EXPECT_EQ(framer.OverlongLine(), L"");
+        }
+    }
+}
+
+TEST(QuotedLine, ShowsControlCharactersAndCutsLongLines) {
+    const struct {
+        std::wstring Line;
+        std::wstring Quoted;
+    } cases[] = {
+        {L"INIT abc", L"\"INIT abc\""},
+        {L"", L"\"\""},
+        {std::wstring(L"PROGRESS 1\0 2", 13), L"\"PROGRESS 1\\x00 2\""},
+        {L"a\tb\rc\nd\x1b[0m\x7f\x85", L"\"a\\x09b\\x0Dc\\x0Ad\\x1B[0m\\x7F\\x85\""},
+        {L"caf\u00e9 \u3042 C:\\x", L"\"caf\u00e9 \u3042 C:\\x\""},
+        {std::wstring(200, L'7'), L"\"" + std::wstring(200, L'7') + L"\""},
+        {std::wstring(201, L'7'), L"\"" + std::wstring(200, L'7') + L"...\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotedLine(c.Line), c.Quoted) << testing::PrintToString(c.Line);
+    }
 }
 
 struct ParseCase {
@@ -80,7 +146,9 @@ struct ParseCase {
     std::vector<std::wstring> Args;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << testing::PrintToString(c.Line); }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.Line);
+}
 
 class Parsing : public testing::TestWithParam<ParseCase> {};
 
@@ -89,26 +157,64 @@ TEST_P(Parsing, SplitsCommandAndArguments) {
     const EncoderMessage message = ParseMessage(c.Line);
     EXPECT_EQ(message.Command, c.Command);
     EXPECT_EQ(message.ArgCount, static_cast<int32_t>(c.Args.size()));
-    EXPECT_EQ(message.Args, c.Args);
+    EXPECT_EQ(Copied(message.Args), c.Args);
     EXPECT_EQ(message.Line, c.Line);
+    EXPECT_EQ(message.Line.data(), c.Line.data()) << "the line was copied";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Parsing,
-    testing::Values(
-        ParseCase{L"VERSION 1 2 :v 1.3", L"VERSION", {L"1", L"2", L"v 1.3"}},
-        ParseCase{L"progress 10 2048 25 4000", L"PROGRESS", {L"10", L"2048", L"25", L"4000"}},
-        ParseCase{L"ERROR :Cannot open file", L"ERROR", {L"Cannot open file"}},
-        ParseCase{L"INIT", L"INIT", {}},
-        ParseCase{L"", L"", {}},
-        ParseCase{L" INIT 5", L"", {L"INIT", L"5"}},
-        ParseCase{L"A b  c", L"A", {L"b", L"", L"c"}},    // two blanks: an empty argument
-        ParseCase{L"A b ", L"A", {L"b"}},                 // trailing blank: nothing more
-        ParseCase{L"A b :", L"A", {L"b", L""}},           // lone colon last: one empty argument
-        ParseCase{L"A b:c :d  e ", L"A", {L"b:c", L"d  e "}}, // colon only counts first
-        ParseCase{L"A ::x", L"A", {L":x"}},
-        ParseCase{L"Pass_End\tx y", L"PASS_END\tX", {L"y"}}, // a tab is no blank
-        ParseCase{L"init AbC", L"INIT", {L"AbC"}}));          // arguments keep their case
+    testing::Values(ParseCase{L"VERSION 1 2 :v 1.3", L"VERSION", {L"1", L"2", L"v 1.3"}},
+                    ParseCase{
+                        L"progress 10 2048 25 4000", L"PROGRESS", {L"10", L"2048", L"25", L"4000"}},
+                    ParseCase{L"ERROR :Cannot open file", L"ERROR", {L"Cannot open file"}},
+                    ParseCase{L"INIT", L"INIT", {}}, ParseCase{L"", L"", {}},
+                    ParseCase{L" INIT 5", L"", {L"INIT", L"5"}},
+                    ParseCase{L"A b  c", L"A", {L"b", L"", L"c"}}, // two blanks: an empty argument
+                    ParseCase{L"A b ", L"A", {L"b"}},              // trailing blank: nothing more
+                    ParseCase{L"A b :", L"A", {L"b", L""}}, // lone colon last: one empty argument
+                    ParseCase{L"A b:c :d  e ", L"A", {L"b:c", L"d  e "}}, // colon only counts first
+                    ParseCase{L"A ::x", L"A", {L":x"}},
+                    ParseCase{L"Pass_End\tx y", L"PASS_END\tX", {L"y"}}, // a tab is no blank
+                    ParseCase{L"init AbC", L"INIT", {L"AbC"}})); // arguments keep their case
+
+// The protocol's split done the slow way, one character at a time.
+ParseCase SplitByHand(const std::wstring& line) {
+    ParseCase c{line, {}, {}};
+    std::size_t blank = line.find(L' ');
+    c.Command = line.substr(0, blank);
+    for (wchar_t& ch : c.Command) {
+        ch = ch >= L'a' && ch <= L'z' ? static_cast<wchar_t>(ch - L'a' + L'A') : ch;
+    }
+    for (std::size_t at = blank == std::wstring::npos ? line.size() : blank + 1;
+         at < line.size();) {
+        if (line[at] == L':') {
+            c.Args.push_back(line.substr(at + 1));
+            break;
+        }
+        const std::size_t end = std::min(line.find(L' ', at), line.size());
+        c.Args.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return c;
+}
+
+// The parser looks for blanks 32 characters at a time: blanks, double blanks
+// and a colon argument at every place around those steps split as by hand.
+TEST(Parsing, WordsAroundEveryStepOfTheScan) {
+    for (std::size_t at = 1; at < 100; ++at) {
+        for (const wchar_t* insert : {L" ", L"  ", L" :a b", L" x:y z", L"  :"}) {
+            std::wstring line = L"progress 1 22 333 4444 55555 666666 7777777 88888888 999999999 0";
+            line.resize(100, L'q');
+            line.replace(at, std::wcslen(insert), insert);
+            const ParseCase expected = SplitByHand(line);
+            const EncoderMessage message = ParseMessage(line);
+            ASSERT_EQ(message.Command, expected.Command) << testing::PrintToString(line);
+            ASSERT_EQ(Copied(message.Args), expected.Args) << testing::PrintToString(line);
+            ASSERT_EQ(message.ArgCount, static_cast<int32_t>(expected.Args.size()));
+        }
+    }
+}
 
 struct AnsiCase {
     const char* Name;
@@ -116,7 +222,9 @@ struct AnsiCase {
     std::size_t Complete;
 };
 
-void PrintTo(const AnsiCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const AnsiCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
 
@@ -129,15 +237,16 @@ TEST_P(AnsiBoundary, NeverCutsADoubleByteCharacter) {
     EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), layout), c.Complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AnsiBoundary,
-    testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
-                    AnsiCase{"WholePair", "a\x82\xa0", 3},
-                    AnsiCase{"LeadByteLast", "ab\x82", 2},
-                    // 0x82 here is the trail of 0x81 0x82, so nothing is cut.
-                    AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
-                    AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
-    [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AnsiBoundary,
+                         testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
+                                         AnsiCase{"WholePair", "a\x82\xa0", 3},
+                                         AnsiCase{"LeadByteLast", "ab\x82", 2},
+                                         // 0x82 here is the trail of 0x81 0x82, so nothing is cut.
+                                         AnsiCase{"TrailThatLooksLikeLead", "\x81\x82", 2},
+                                         AnsiCase{"TrailThenLead", "\x81\x82\x82", 2}),
+                         [](const testing::TestParamInfo<AnsiCase>& info) {
+                             return info.param.Name;
+                         });
 
 class Utf8Boundary : public testing::TestWithParam<AnsiCase> {};
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -178,6 +179,8 @@ struct CountingWindow : RunWindow {
     int InfoBoxes = 0;
     int Waits = 0;
     bool LastWasIdleOrInfo = false;
+    std::wstring LastStatus;
+    double LastFraction = 0;
 
     void ShowBusyLayout() override {
         ++Busy;
@@ -190,12 +193,14 @@ struct CountingWindow : RunWindow {
     void SetStatusText(const std::wstring& text) override {
         Require(!text.empty(), "status text is empty");
         ++Statuses;
+        LastStatus = text;
         LastWasIdleOrInfo = false;
     }
     void SetProgress(double fraction) override {
         // A ratio of two 32-bit numbers with a non-zero divisor.
         Require(std::isfinite(fraction), "progress fraction is not finite");
         ++Progresses;
+        LastFraction = fraction;
         LastWasIdleOrInfo = false;
     }
     void ShowErrorBox(const wchar_t*) override {
@@ -208,10 +213,11 @@ struct CountingWindow : RunWindow {
         ++InfoBoxes;
         LastWasIdleOrInfo = true;
     }
-    bool WaitForNextPoll() override {
+    PollWait WaitForNextPoll(void*) override {
         ++Waits;
         LastWasIdleOrInfo = false;
-        return true;
+        // Every other wait is woken by output, as a busy encoder's are.
+        return Waits % 2 == 1 ? PollWait::OutputArrived : PollWait::PollDue;
     }
 };
 
@@ -226,18 +232,19 @@ struct ReplayPort : EncoderPort {
     void StartEncoder(const std::wstring&, const std::wstring&, const std::wstring&) override {
         ++Starts;
     }
-    bool ReadLines(std::vector<std::wstring>& lines) override {
+    bool ReadLines(std::vector<std::wstring_view>& lines) override {
         if (Next == Batches.size()) {
             return false;
         }
-        lines = Batches[Next++];
+        const std::vector<std::wstring>& batch = Batches[Next++];
+        lines.assign(batch.begin(), batch.end());
         return true;
     }
     bool RequestEncoderClose(uint32_t) noexcept override { return false; }
     void CloseEncoder() noexcept override { ++Closes; }
 };
 
-bool HasCrLf(const std::wstring& text, std::size_t from) {
+bool HasCrLf(std::wstring_view text, std::size_t from) {
     return text.find(L"\r\n", from) != std::wstring::npos;
 }
 
@@ -247,7 +254,7 @@ wchar_t UpperAscii(wchar_t c) {
 
 // The message must be the line cut as the grammar says: the command up to the
 // first blank, then each argument ended by a blank, a colon argument last.
-void CheckParse(const std::wstring& line, const EncoderMessage& message) {
+void CheckParse(std::wstring_view line, const EncoderMessage& message) {
     Require(message.Line == line, "message does not keep its line");
     Require(message.ArgCount == static_cast<int32_t>(message.Args.size()),
             "ArgCount differs from Args");
@@ -261,7 +268,7 @@ void CheckParse(const std::wstring& line, const EncoderMessage& message) {
     }
     std::size_t position = commandEnd + 1;
     for (std::size_t i = 0; i < message.Args.size(); ++i) {
-        const std::wstring& arg = message.Args[i];
+        const std::wstring_view arg = message.Args[i];
         Require(position < n, "argument starts past the end of the line");
         if (line[position] == L':') {
             Require(i + 1 == message.Args.size(), "colon argument is not the last");
@@ -306,8 +313,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<unsigned char> carry; // bytes of a character whose rest has not come
     std::size_t offset = 0;
     std::size_t converted = 0;
-    std::wstring pending;
-    std::vector<std::wstring> lines{L"left over from an earlier call"};
+    LineFramer framer;
+    const std::wstring& pending = framer.Pending();
+    std::vector<std::wstring_view> lines{L"left over from an earlier call"};
     std::vector<std::vector<std::wstring>> batches;
     std::wstring delivered; // every line with its CR LF, in order
 
@@ -324,14 +332,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         converted += complete;
         carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(complete));
 
-        TakeLines(pending, received, lines);
+        framer.TakeLines(received, lines);
         // The pending text before this read had no CR LF; only the new text and
         // the character in front of it can hold one.
         const std::size_t fresh =
             pending.size() > received.size() ? pending.size() - received.size() - 1 : 0;
         Require(!HasCrLf(pending, fresh), "pending text holds a CR LF");
 
-        for (const std::wstring& line : lines) {
+        for (const std::wstring_view line : lines) {
             Require(!HasCrLf(line, 0), "a line holds a CR LF");
             delivered += line;
             delivered += L"\r\n";
@@ -339,7 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             CheckParse(line, message);
             try {
                 run.HandleMessage(message);
+                run.ShowState();
             } catch (const EncodeError& error) {
+                run.ShowState();
                 Require(!error.Description.empty(), "a fault without a description");
                 Require(error.Number != 0, "a fault without a number");
                 if (!faulted) {
@@ -348,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 }
             }
         }
-        batches.push_back(lines);
+        batches.emplace_back(lines.begin(), lines.end());
     }
 
     // No byte is lost: all were converted except the start of a character at
@@ -387,9 +397,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     fullRun.CurrentPass == run.CurrentPass &&
                     fullRun.EncoderWindow == run.EncoderWindow,
                 "counters differ from line-by-line handling");
-        Require(runWindow.Progresses == window.Progresses &&
-                    runWindow.Statuses == window.Statuses + 1,
-                "status and progress calls differ");
+        // Shown once per poll, the status box and the bar end as line-by-line
+        // showing leaves them.
+        Require(window.Statuses == 0 || runWindow.LastStatus == window.LastStatus,
+                "the last status differs from line-by-line handling");
+        Require((window.Progresses == 0) == (runWindow.Progresses == 0) &&
+                    runWindow.LastFraction == window.LastFraction,
+                "the last fraction differs from line-by-line handling");
+        Require(runWindow.Statuses <= window.Statuses + 1 &&
+                    runWindow.Progresses <= window.Progresses,
+                "shown more often than lines came");
     }
     return 0;
 }

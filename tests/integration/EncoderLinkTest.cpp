@@ -21,12 +21,24 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using Lines = std::vector<std::wstring>;
+using LineViews = std::vector<std::wstring_view>;
+
+// ReadLines, with the lines copied out of the link's buffers.
+bool ReadLinesCopied(EncoderLink& link, Lines& lines) {
+    LineViews views;
+    const bool more = link.ReadLines(views);
+    if (more) {
+        lines.assign(views.begin(), views.end());
+    }
+    return more;
+}
 
 // Only to avoid hanging: a healthy run of the stand-in ends within seconds.
 constexpr ULONGLONG kGiveUpMs = 60000;
@@ -48,7 +60,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
     Lines all;
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (link.ReadLines(lines)) {
+    while (ReadLinesCopied(link, lines)) {
         all.insert(all.end(), lines.begin(), lines.end());
         if (::GetTickCount64() > giveUp) {
             ADD_FAILURE() << "the encoder's output never ended";
@@ -63,7 +75,7 @@ Lines ReadAllLines(EncoderLink& link, DWORD pauseMs = 1) {
 uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
     Lines lines;
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    while (link.ReadLines(lines) && ::GetTickCount64() < giveUp) {
+    while (ReadLinesCopied(link, lines) && ::GetTickCount64() < giveUp) {
         for (const std::wstring& line : lines) {
             seen.push_back(line);
             if (line.compare(0, 5, L"INIT ") == 0) {
@@ -281,7 +293,10 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
     Lines lines;
-    ASSERT_TRUE(link.ReadLines(lines));
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (lines.empty() && ::GetTickCount64() < giveUp) { // the read completes in a moment
+        ASSERT_TRUE(ReadLinesCopied(link, lines));
+    }
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
     // At the read end's value the child holds nothing, or nothing of this pipe.
@@ -353,6 +368,28 @@ TEST_F(EncoderLinkTest, BurstOfManyLinesArrivesWholeAndInOrder) {
     }
 }
 
+// The encoder writes as fast as the pipe takes its output while the reader
+// waits for each read, as the window does: no line is lost, split or moved.
+TEST_F(EncoderLinkTest, FloodArrivesWholeAndInOrder) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(),
+                      Script("flood 200000 PROGRESS {i} 12940000 29.97 65000\r\n"
+                             "write ENC_END\r\n"),
+                      L"");
+    Lines lines;
+    LineViews views;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
+        lines.insert(lines.end(), views.begin(), views.end());
+        ::WaitForSingleObject(static_cast<HANDLE>(link.OutputEvent()), 100);
+    }
+    ASSERT_EQ(lines.size(), 200001u);
+    for (std::size_t i = 0; i < 200000; ++i) {
+        ASSERT_EQ(lines[i], L"PROGRESS " + std::to_wstring(i + 1) + L" 12940000 29.97 65000");
+    }
+    EXPECT_EQ(lines.back(), L"ENC_END");
+}
+
 TEST_F(EncoderLinkTest, SilentEncoderEndsWithEmptyText) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script(""), L"-x l");
@@ -369,12 +406,12 @@ TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script("raw never ended"), L"-x l");
     const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
-    Lines lines;
+    LineViews lines;
     do {
-        lines = Lines{L"from an earlier call"};
+        lines = LineViews{L"from an earlier call"};
         ASSERT_LT(::GetTickCount64(), giveUp);
     } while (link.ReadLines(lines));
-    EXPECT_EQ(lines, Lines{L"from an earlier call"});
+    EXPECT_EQ(lines, LineViews{L"from an earlier call"});
     EXPECT_EQ(link.Pending(), L"never ended");
 }
 
@@ -713,7 +750,7 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
         const EncoderMessage message = ParseMessage(line);
         if (message.Command == L"PROGRESS") {
             ASSERT_EQ(message.ArgCount, 4) << line;
-            const int frame = std::stoi(message.Args[0]);
+            const int frame = std::stoi(std::wstring(message.Args[0]));
             EXPECT_GT(frame, lastFrame) << line;
             EXPECT_NE(message.Args[2].find(separator), std::wstring::npos) << line;
             lastFrame = frame;
@@ -722,8 +759,8 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
             }
         } else if (message.Command == L"ENC_START") {
             ASSERT_EQ(message.ArgCount, 2) << line;
-            passes = std::stoi(message.Args[0]);
-            frames = std::stoi(message.Args[1]);
+            passes = std::stoi(std::wstring(message.Args[0]));
+            frames = std::stoi(std::wstring(message.Args[1]));
         } else if (message.Command == L"PASS_END") {
             EXPECT_EQ(lastFrame, frames);
             lastFrame = 0;

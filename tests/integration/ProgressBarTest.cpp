@@ -157,6 +157,11 @@ TEST_F(ProgressBarTest, DrawingWithoutRefreshShowsOnlyOnRefresh) {
     EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, 51), "");
     bar_.Refresh();
     EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, 154), "");
+    // Columns drawn but not shown yet show with the next drawing that
+    // refreshes, also when that one lands on the same column.
+    bar_.SetProgress(0.25, false);
+    bar_.SetProgress(0.25);
+    EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, 51), "");
 }
 
 TEST_F(ProgressBarTest, SetUpAgainRebuildsAtTheNewSize) {

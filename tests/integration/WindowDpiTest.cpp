@@ -232,7 +232,7 @@ COLORREF PixelAt(HWND control, int x, int y) {
 void ExpectBarAtHalf(frmTolvaneDrop& form, HWND picture, int dpi) {
     form.ShowBusyLayout();
     form.SetProgress(0.5);
-    form.WaitForNextPoll(); // shows what the run has drawn
+    form.WaitForNextPoll(nullptr); // shows what the run has drawn
     RECT inner{};
     ::GetClientRect(picture, &inner);
     EXPECT_EQ(inner.right, ControlRect(Control::Progress, dpi).Width - 4) << dpi;

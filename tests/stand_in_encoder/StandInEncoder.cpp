@@ -10,6 +10,11 @@
 //   tick COUNT MS TEXT  COUNT lines of TEXT ({i} replaced by 1..COUNT), one every MS,
 //                       still answering the window's messages; after each, the
 //                       file tick.txt beside the source file holds i
+//   flood COUNT TEXT    COUNT lines as for burst, as fast as the pipe takes them, in
+//                       writes of 4 KiB as a C runtime's buffered output makes
+//   report NAME         write the bytes and the seconds of the floods so far, as
+//                       "flood_bytes B" and "flood_s S" lines, into the file NAME in
+//                       the source file's folder
 //   sleep MS            wait, still answering the window's messages
 //   wait-file NAME      wait, still answering the window's messages, until a file
 //                       NAME exists in the source file's folder (a test makes it)
@@ -30,6 +35,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,6 +51,8 @@ struct Session {
     HWND Window = nullptr;
     DWORD StallCloseMs = 0;
     bool CloseRequested = false;
+    unsigned long long FloodBytes = 0;
+    double FloodSeconds = 0;
 };
 
 [[noreturn]] void Finish(Session& session, UINT code) {
@@ -227,6 +235,47 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+double Seconds() {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// COUNT lines of TEXT, {i} replaced by 1..COUNT, each ended by CR LF.
+std::string NumberedLines(DWORD count, const std::string& text) {
+    std::string bytes;
+    for (DWORD i = 1; i <= count; ++i) {
+        bytes += ReplaceAll(text, "{i}", std::to_string(i)) + "\r\n";
+    }
+    return bytes;
+}
+
+// Only the writes are timed: the lines are made first.
+void Flood(Session& session, const std::string& bytes) {
+    constexpr std::size_t kChunk = 4096;
+    const double start = Seconds();
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+        Write(session, bytes.substr(at, kChunk));
+    }
+    session.FloodSeconds += Seconds() - start;
+    session.FloodBytes += bytes.size();
+}
+
+void Report(const Session& session, const std::string& name) {
+    const std::wstring path = session.SourceFolder + FromAnsi(name);
+    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char text[96];
+    const int length = std::snprintf(text, sizeof text, "flood_bytes %llu\nflood_s %.6f\n",
+                                     session.FloodBytes, session.FloodSeconds);
+    DWORD written = 0;
+    if (file && length > 0) {
+        ::WriteFile(file.get(), text, static_cast<DWORD>(length), &written, nullptr);
+    }
+}
+
 DWORD ToNumber(const std::string& text) {
     return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
 }
@@ -260,11 +309,15 @@ void RunScript(Session& session, const std::string& script) {
             const DWORD count = ToNumber(rest.substr(0, textStart));
             const std::string text = Unescape(
                 textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
-            std::string bytes;
-            for (DWORD i = 1; i <= count; ++i) {
-                bytes += ReplaceAll(text, "{i}", std::to_string(i)) + "\r\n";
-            }
-            Write(session, bytes);
+            Write(session, NumberedLines(count, text));
+        } else if (command == "flood") {
+            const std::size_t textStart = rest.find(' ');
+            const DWORD count = ToNumber(rest.substr(0, textStart));
+            const std::string text = Unescape(
+                textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
+            Flood(session, NumberedLines(count, text));
+        } else if (command == "report") {
+            Report(session, rest);
         } else if (command == "repeat") {
             const std::size_t textStart = rest.find(' ');
             const DWORD count = ToNumber(rest.substr(0, textStart));

@@ -9,15 +9,18 @@
 
 struct RecordingWindow : RunWindow {
     struct Call {
-        std::wstring
-            What; // "busy", "idle", "status", "progress", "error", "failure", "info", "wait",
-                  // "paused" (Text "yes" or "no")
+        // "busy", "idle", "status", "progress", "error", "failure", "info",
+        // "wait" (a poll's wait), "arrival" (output arrived during it) and
+        // "paused" (Text "yes" or "no")
+        std::wstring What;
         std::wstring Text;
         double Fraction = 0;
     };
     std::vector<Call> Calls;
-    // Called at every wait; returning false ends the run as a closing window would.
+    // Called at every poll's wait; returning false ends the run as a closing window would.
     std::function<bool()> OnWait = [] { return true; };
+    // How many times each poll's wait is woken by arriving output before the poll is due.
+    int ArrivalsPerWait = 0;
     // Called with the kind of every call before it is recorded; may throw, as
     // a window whose memory has run out would.
     std::function<void(const std::wstring&)> OnCall = [](const std::wstring&) {};
@@ -31,9 +34,15 @@ struct RecordingWindow : RunWindow {
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Record(L"info", std::wstring(title) + L": " + text);
     }
-    bool WaitForNextPoll() override {
+    PollWait WaitForNextPoll(void*) override {
+        if (arrivals_ < ArrivalsPerWait) {
+            ++arrivals_;
+            Record(L"arrival");
+            return PollWait::OutputArrived;
+        }
+        arrivals_ = 0;
         Record(L"wait");
-        return OnWait();
+        return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
     }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
 
@@ -53,6 +62,7 @@ struct RecordingWindow : RunWindow {
     }
 
   private:
+    int arrivals_ = 0;
     void Record(const std::wstring& what, const std::wstring& text = L"", double fraction = 0) {
         OnCall(what);
         Calls.push_back({what, text, fraction});

@@ -1,7 +1,8 @@
 #pragma once
 // An encoder whose reads are scripted, for tests of the encode run: each entry
 // of Polls is the lines of one read; once they are used up the encoder has
-// exited, with ExitCodeValue. Close requests are answered as
+// exited, with ExitCodeValue; a read may come at a poll or, as the window's
+// wait says, as output arrives between polls. Close requests are answered as
 // DeliverCloseRequests says. What is done to the encoder's process goes to
 // Controls, in order: "priority low", "priority normal", "suspend", "resume",
 // "request N" (a close request to window N) and "close".
@@ -13,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ScriptedPort : EncoderPort {
@@ -38,15 +40,16 @@ struct ScriptedPort : EncoderPort {
                               L"Unable to create the process, make sure the EXE path is correct."};
         }
     }
-    bool ReadLines(std::vector<std::wstring>& lines) override {
+    bool ReadLines(std::vector<std::wstring_view>& lines) override {
         if (FailRead && Polls.empty()) {
             throw EncodeError{513, L"Unable to read from the pipe."};
         }
         if (Polls.empty()) {
             return false;
         }
-        lines = Polls.front();
+        read_ = std::move(Polls.front());
         Polls.pop_front();
+        lines.assign(read_.begin(), read_.end());
         return true;
     }
     bool RequestEncoderClose(uint32_t window) noexcept override {
@@ -73,4 +76,7 @@ struct ScriptedPort : EncoderPort {
         }
     }
     uint32_t ExitCode() const noexcept override { return ExitCodeValue; }
+
+  private:
+    std::vector<std::wstring> read_; // the lines of the last read, which the views show
 };
