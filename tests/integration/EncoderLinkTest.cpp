@@ -815,7 +815,7 @@ bool LinesCome(EncoderLink& link, DWORD withinMs) {
     Lines lines;
     const ULONGLONG end = ::GetTickCount64() + withinMs;
     while (::GetTickCount64() < end) {
-        if (!link.ReadLines(lines)) {
+        if (!ReadLinesCopied(link, lines)) {
             return false;
         }
         if (!lines.empty()) {
@@ -844,9 +844,9 @@ TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
     link.SuspendEncoder();
     EXPECT_TRUE(AllAre(SuspendCounts(processId), true));
     EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
-    // What it wrote before is read; then it writes nothing more.
-    Lines lines;
-    ASSERT_TRUE(link.ReadLines(lines));
+    // What it wrote before is read, a read at a time; then it writes nothing more.
+    while (LinesCome(link, 200)) {
+    }
     const std::optional<std::string> before = ReadWholeFile(tick);
     EXPECT_FALSE(LinesCome(link, 500));
     EXPECT_EQ(ReadWholeFile(tick), before);

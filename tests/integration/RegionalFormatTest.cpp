@@ -23,6 +23,7 @@
 #include <cwchar>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,12 +84,17 @@ struct PacedPort : EncoderPort {
                       const std::wstring&) override {
         Source = sourcePath;
     }
-    bool ReadLines(std::vector<std::wstring>& lines) override {
-        lines.clear();
-        return Read(lines);
+    bool ReadLines(std::vector<std::wstring_view>& lines) override {
+        read_.clear();
+        const bool more = Read(read_);
+        lines.assign(read_.begin(), read_.end());
+        return more;
     }
     bool RequestEncoderClose(uint32_t) noexcept override { return false; }
     void CloseEncoder() noexcept override {}
+
+  private:
+    std::vector<std::wstring> read_; // the lines of the last read, which the views show
 };
 
 // A drag that is let go as soon as it starts, over the point the cursor is at.

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -305,7 +306,7 @@ TEST(SystemMenu, DuringARunPauseIsOfferedAndTheSessionsEndLetsGoOfEverythingBefo
         EncoderLink warmUp;
         warmUp.StartEncoder(OwnFolder() + L"\\tolvane.exe",
                             Script(L"warm-up.avs", "#!stand-in\r\nwrite VERSION 1 0 :1\r\n"), L"");
-        std::vector<std::wstring> lines;
+        std::vector<std::wstring_view> lines;
         const ULONGLONG giveUp = ::GetTickCount64() + 30000;
         while (warmUp.ReadLines(lines) && ::GetTickCount64() < giveUp) {
             ::Sleep(10);
