@@ -389,7 +389,7 @@ TEST(SystemMenu, DuringARunPauseIsOfferedAndTheSessionsEndLetsGoOfEverythingBefo
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, DuringRun);
     ASSERT_TRUE(DropOn(window, script));
     // The run goes in the start timer's handler, until the session's end.
-    PumpUntil(form, 30, [&] { return !::IsWindow(window); });
+    PumpUntil(form, PumpClock() + 30, [&] { return !::IsWindow(window); });
     ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // the window's, for the main loop
     ::KillTimer(nullptr, timer);
     duringRun = nullptr;
