@@ -37,17 +37,6 @@ const wchar_t kWaitingForStop[] = L"\r\n\r\nWaiting for Tolvane to stop...";
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ExitsCleanly(const ToolSession& tool) {
-    DWORD exitCode = 1;
-    if (!tool.WaitForExit(exitCode)) {
-        return ::testing::AssertionFailure() << "the tool did not exit";
-    }
-    if (exitCode != 0) {
-        return ::testing::AssertionFailure() << "the tool exited with " << exitCode;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Still there, answering, and waiting for the encoder to stop.
 ::testing::AssertionResult WaitsForTheEncoder(const ToolSession& tool) {
     if (!WaitUntil([&] { return tool.StatusText() == kWaitingForStop; })) {

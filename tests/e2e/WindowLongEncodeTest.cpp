@@ -32,17 +32,6 @@ void Choose(const ToolSession& tool, unsigned command) {
     Send(tool, WM_SYSCOMMAND, command, 0);
 }
 
-::testing::AssertionResult ExitsCleanly(const ToolSession& tool) {
-    DWORD exitCode = 1;
-    if (!tool.WaitForExit(exitCode)) {
-        return ::testing::AssertionFailure() << "the tool did not exit";
-    }
-    if (exitCode != 0) {
-        return ::testing::AssertionFailure() << "the tool exited with " << exitCode;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // An encoder that reports a frame every 50 ms for hours, and what it has
 // reached in tick.txt beside the script. Each run has frames of its own, so
 // that the status of the run before cannot pass for this one's.

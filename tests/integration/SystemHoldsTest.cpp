@@ -15,6 +15,7 @@
 
 #include "FileContent.h"
 #include "LeakProbe.h"
+#include "OneFileData.h"
 
 #include <gtest/gtest.h>
 
@@ -183,57 +184,6 @@ std::wstring Script(const wchar_t* name, const std::string& script) {
     EXPECT_TRUE(WriteWholeFile(path, script));
     return path;
 }
-
-// One dropped file, as the shell hands it over.
-class OneFileData final : public IDataObject {
-  public:
-    explicit OneFileData(std::wstring path) : path_(std::move(path)) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IDataObject) {
-            *object = static_cast<IDataObject*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; } // on the stack
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        if (QueryGetData(format) != S_OK) {
-            return DV_E_FORMATETC;
-        }
-        const SIZE_T size = sizeof(DROPFILES) + (path_.size() + 2) * sizeof(wchar_t);
-        const HGLOBAL memory = ::GlobalAlloc(GHND, size);
-        auto* files = static_cast<DROPFILES*>(::GlobalLock(memory));
-        files->pFiles = sizeof(DROPFILES);
-        files->fWide = TRUE;
-        path_.copy(reinterpret_cast<wchar_t*>(files + 1), path_.size());
-        ::GlobalUnlock(memory);
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = memory;
-        medium->pUnkForRelease = nullptr;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-        return format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) != 0
-                   ? S_OK
-                   : DV_E_FORMATETC;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
-  private:
-    std::wstring path_;
-};
 
 // Drops the file on the window's frame through the drop target that the
 // window registered with OLE (the system keeps it in this window property).

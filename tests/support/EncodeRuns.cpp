@@ -60,6 +60,17 @@
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ExitsCleanly(const ToolSession& tool) {
+    DWORD exitCode = 1;
+    if (!tool.WaitForExit(exitCode)) {
+        return ::testing::AssertionFailure() << "the tool did not exit";
+    }
+    if (exitCode != 0) {
+        return ::testing::AssertionFailure() << "the tool exited with " << exitCode;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
                                          const std::wstring& text) {
     const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());

@@ -36,6 +36,9 @@
 // Nothing more is pending in the tool and it shows no box.
 ::testing::AssertionResult NoBoxShows(const ToolSession& tool);
 
+// The tool exits, with exit code 0.
+::testing::AssertionResult ExitsCleanly(const ToolSession& tool);
+
 // The box that ends a run shows with this title and text; OK takes the
 // window back to idle with nothing more to say.
 ::testing::AssertionResult BoxEndsTheRun(const ToolSession& tool, const std::wstring& title,
