@@ -2,8 +2,9 @@
 # Builds the core's benchmarks optimised and without sanitizers (build/bench,
 # Release, clang), runs them and prints the figures with two ratios taken from
 # this one run: how the framing scales from 100k to 1M lines (linear is 1.0,
-# the goal is at most 1.3) and how it compares with a bare memchr scan of the
-# same bytes (the goal is at most 4). Extra arguments go to the benchmark.
+# the goal is at most 1.3), how it compares with a bare memchr scan of the
+# same bytes (the goal is at most 4), and with a wmemchr scan of the same text
+# in the wide characters the framer gets. Extra arguments go to the benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
@@ -47,6 +48,13 @@ awk -F, '
       bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
       printf "  %-18s 4 KiB reads %s   one read %s\n", bench, linear(bench, 4096), linear(bench, 0)
     }
+    # The bare scans do the same work per line at both sizes: what they show
+    # above 1.0 is the larger text coming from memory instead of the cache.
+    for (b = 0; b < 2; ++b) {
+      bench = b == 0 ? "BM_MemchrScan" : "BM_WmemchrScan"
+      big = bench "/lines:1000000"; small = bench "/lines:100000"
+      printf "  %-18s %s\n", bench, (big in ms && small in ms) ? sprintf("%.2f", ms[big] / (10 * ms[small])) : "n/a"
+    }
     printf "\nAgainst the memchr scan of the same bytes, 1M lines, goal <= 4:\n"
     scan = "BM_MemchrScan/lines:1000000"
     for (b = 0; b < 2; ++b) {
@@ -54,6 +62,14 @@ awk -F, '
       printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
         ratio(bench "/lines:1000000/read:4096", scan), ratio(bench "/lines:1000000/read:0", scan)
     }
+    printf "\nAgainst a wmemchr scan of the same text in wide characters, as the framer gets it, 1M lines:\n"
+    wide = "BM_WmemchrScan/lines:1000000"
+    for (b = 0; b < 2; ++b) {
+      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
+      printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
+        ratio(bench "/lines:1000000/read:4096", wide), ratio(bench "/lines:1000000/read:0", wide)
+    }
+    printf "  %-18s %s\n", "wmemchr / memchr", ratio(wide, scan)
     burst = "BM_RunBurstInOnePoll/lines:100000"
     if (burst in ms) printf "\nA burst of 100,000 PROGRESS lines handled in one poll: %.1f ms, goal < 20\n", ms[burst]
   }' "$csv"

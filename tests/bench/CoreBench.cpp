@@ -1,6 +1,7 @@
 // Figures for the hot path of a busy encode: framing (and parsing) a burst of
-// PROGRESS lines, a bare memchr scan for CR LF over the same bytes as the
-// floor, and the run's handling of a whole burst in one poll.
+// PROGRESS lines, bare scans for CR LF as floors (memchr over the bytes,
+// wmemchr over the same text in wide characters), and the run's handling of a
+// whole burst in one poll.
 // scripts/bench-core.sh builds this optimised and prints the ratios.
 
 #include "drop_window/core/EncodeRun.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +58,14 @@ void FrameLines(benchmark::State& state, bool parse) {
     const std::string bytes = ProgressBytes(lineCount);
     const std::vector<std::wstring> reads =
         WideReads(bytes, static_cast<std::size_t>(state.range(1)));
+    // The lines' array and the message are reused from read to read and line
+    // to line, as the run does; kept across iterations too, so that the
+    // figure is the framing's and not the system's mapping of fresh memory
+    // for a million views at every iteration.
+    std::vector<std::wstring_view> lines;
+    EncoderMessage message;
     for (auto _ : state) {
         LineFramer framer;
-        std::vector<std::wstring_view> lines;
-        EncoderMessage message; // reused for every line, as the run does
         std::size_t taken = 0;
         for (const std::wstring& read : reads) {
             framer.TakeLines(read, lines);
@@ -116,6 +122,37 @@ void BM_MemchrScan(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * lineCount);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+// The same scan over the wide text the framer gets (wchar_t is 4 bytes on
+// Linux, 2 on Windows): the floor for anything that reads every character.
+void BM_WmemchrScan(benchmark::State& state) {
+    const int64_t lineCount = state.range(0);
+    const std::string bytes = ProgressBytes(lineCount);
+    const std::wstring text(bytes.begin(), bytes.end());
+    for (auto _ : state) {
+        const wchar_t* at = text.data();
+        const wchar_t* const end = at + text.size();
+        int64_t found = 0;
+        while (at < end) {
+            const wchar_t* cr = std::wmemchr(at, L'\r', static_cast<std::size_t>(end - at));
+            if (cr == nullptr) {
+                break;
+            }
+            at = cr + 1;
+            if (at < end && *at == L'\n') {
+                ++found;
+                ++at;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        if (found != lineCount) {
+            state.SkipWithError("wrong number of lines");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(wchar_t)));
 }
 
 // A window that only counts, so the figure is the run's own work.
@@ -183,6 +220,11 @@ BENCHMARK(BM_FrameAndParse)
     ->ArgsProduct({{100000, 1000000}, {4096, 0}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrScan)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WmemchrScan)
     ->ArgName("lines")
     ->Arg(100000)
     ->Arg(1000000)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 namespace {
 
 using Lines = std::vector<std::wstring>;
+
+// Characters that share a byte with a blank or a CR, or lie at the edges of
+// the narrowing the scans do (0x7F, 0x80 and above): none of them may be
+// taken for a blank or a CR.
+const wchar_t kLookAlikes[] = {L'\x7f', L'\x80', L'\x120', L'\x10d', L'\x2020', L'\xff0d',
+                               L'\xff20', L'\x8020', L'\xffff'};
 
 struct FramingCase {
     const char* Name;
@@ -76,6 +83,55 @@ TEST(Framing, LongLineInManyPiecesIsAssembled) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 100000u);
     EXPECT_TRUE(framer.Pending().empty());
+}
+
+// The lines of `text` as CR LF ends them, found one character at a time.
+Lines FramedByHand(const std::wstring& text, std::wstring& pending) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == L'\r' && text[at + 1] == L'\n') {
+            lines.push_back(text.substr(start, at - start));
+            start = at + 2;
+            ++at;
+        }
+    }
+    pending = text.substr(start);
+    return lines;
+}
+
+// The framer looks for CR a block of characters at a time, the last block
+// ending with the text: CR LF, a lone CR and look-alikes of a CR at every
+// place of texts of every length around those blocks, each text cut into two
+// reads at every place, frame as by hand.
+TEST(Framing, CrLfAroundEveryStepOfTheScan) {
+    for (std::size_t length = 1; length <= 70; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const wchar_t* insert : {L"\r\n", L"\r", L"\r\r\n", L"\n\r\n"}) {
+                std::wstring text(length, L'x');
+                text[(at + length / 2) % length] = kLookAlikes[(at + length) % std::size(kLookAlikes)];
+                text.replace(at, std::min(std::wcslen(insert), length - at), insert);
+                text.resize(length);
+                std::wstring expectedPending;
+                const Lines expected = FramedByHand(text, expectedPending);
+                for (std::size_t cut = 0; cut <= length; ++cut) {
+                    // Each read in memory that ends with it, where the
+                    // sanitizer catches a read past it.
+                    const std::vector<wchar_t> first(text.begin(), text.begin() + cut);
+                    const std::vector<wchar_t> rest(text.begin() + cut, text.end());
+                    LineFramer framer;
+                    std::vector<std::wstring_view> views;
+                    framer.TakeLines(std::wstring_view(first.data(), first.size()), views);
+                    Lines lines = Copied(views);
+                    framer.TakeLines(std::wstring_view(rest.data(), rest.size()), views);
+                    const Lines second = Copied(views);
+                    lines.insert(lines.end(), second.begin(), second.end());
+                    ASSERT_EQ(lines, expected) << testing::PrintToString(text) << " cut at " << cut;
+                    ASSERT_EQ(framer.Pending(), expectedPending) << testing::PrintToString(text);
+                }
+            }
+        }
+    }
 }
 
 // A line may be as long as kLongestLine; one character more, whether it
@@ -199,20 +255,43 @@ ParseCase SplitByHand(const std::wstring& line) {
     return c;
 }
 
-// The parser looks for blanks 32 characters at a time: blanks, double blanks
-// and a colon argument at every place around those steps split as by hand.
+// The parser compares the characters of a line a block at a time, and the
+// last block ends with the line: blanks, double blanks and a colon argument
+// at every place of lines of every length around those blocks split as by
+// hand.
 TEST(Parsing, WordsAroundEveryStepOfTheScan) {
-    for (std::size_t at = 1; at < 100; ++at) {
-        for (const wchar_t* insert : {L" ", L"  ", L" :a b", L" x:y z", L"  :"}) {
-            std::wstring line = L"progress 1 22 333 4444 55555 666666 7777777 88888888 999999999 0";
-            line.resize(100, L'q');
-            line.replace(at, std::wcslen(insert), insert);
-            const ParseCase expected = SplitByHand(line);
-            const EncoderMessage message = ParseMessage(line);
-            ASSERT_EQ(message.Command, expected.Command) << testing::PrintToString(line);
-            ASSERT_EQ(Copied(message.Args), expected.Args) << testing::PrintToString(line);
-            ASSERT_EQ(message.ArgCount, static_cast<int32_t>(expected.Args.size()));
+    const std::wstring words =
+        L"progress 1 22 333 4444 55555 666666 7777777 88888888 999999999 0 12 345 6789 "
+        L"01234 567890 1234567 89012345 678901234";
+    for (std::size_t length = 1; length <= 150; ++length) {
+        std::wstring base = words.substr(0, length);
+        base.resize(length, L'q');
+        base[length / 2] = kLookAlikes[length % std::size(kLookAlikes)];
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const wchar_t* insert : {L" ", L"  ", L" :a b", L" x:y z", L"  :"}) {
+                std::wstring line = base;
+                line.replace(at, std::min(std::wcslen(insert), length - at), insert);
+                line.resize(length);
+                const ParseCase expected = SplitByHand(line);
+                // In memory that ends with the line, where the sanitizer
+                // catches a read past it.
+                const std::vector<wchar_t> exact(line.begin(), line.end());
+                const EncoderMessage message =
+                    ParseMessage(std::wstring_view(exact.data(), exact.size()));
+                ASSERT_EQ(message.Command, expected.Command) << testing::PrintToString(line);
+                ASSERT_EQ(Copied(message.Args), expected.Args) << testing::PrintToString(line);
+                ASSERT_EQ(message.ArgCount, static_cast<int32_t>(expected.Args.size()));
+            }
         }
+    }
+}
+
+TEST(Parsing, LookAlikesOfABlankAreNoBlanks) {
+    for (const wchar_t c : kLookAlikes) {
+        std::wstring line = L"PROGRESS 1" + std::wstring(40, c) + L" 2";
+        const EncoderMessage message = ParseMessage(line);
+        ASSERT_EQ(message.ArgCount, 2) << testing::PrintToString(line);
+        EXPECT_EQ(message.Args[0], L"1" + std::wstring(40, c));
     }
 }
 
