@@ -40,6 +40,14 @@ awk -F, '
     if (!(big in ms) || !(small in ms)) return "n/a"
     return sprintf("%.2f", ms[big] / (10 * ms[small]))
   }
+  function against(floor, title,    b, bench) {
+    printf "\nAgainst %s:\n", title
+    for (b = 0; b < 2; ++b) {
+      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
+      printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
+        ratio(bench "/lines:1000000/read:4096", floor), ratio(bench "/lines:1000000/read:0", floor)
+    }
+  }
   END {
     printf "Median CPU times (ms):\n"
     for (i = 1; i <= count; ++i) printf "  %-42s %10.3f\n", order[i], ms[order[i]]
@@ -55,20 +63,10 @@ awk -F, '
       big = bench "/lines:1000000"; small = bench "/lines:100000"
       printf "  %-18s %s\n", bench, (big in ms && small in ms) ? sprintf("%.2f", ms[big] / (10 * ms[small])) : "n/a"
     }
-    printf "\nAgainst the memchr scan of the same bytes, 1M lines, goal <= 4:\n"
     scan = "BM_MemchrScan/lines:1000000"
-    for (b = 0; b < 2; ++b) {
-      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
-      printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
-        ratio(bench "/lines:1000000/read:4096", scan), ratio(bench "/lines:1000000/read:0", scan)
-    }
-    printf "\nAgainst a wmemchr scan of the same text in wide characters, as the framer gets it, 1M lines:\n"
     wide = "BM_WmemchrScan/lines:1000000"
-    for (b = 0; b < 2; ++b) {
-      bench = b == 0 ? "BM_Frame" : "BM_FrameAndParse"
-      printf "  %-18s 4 KiB reads %s   one read %s\n", bench,
-        ratio(bench "/lines:1000000/read:4096", wide), ratio(bench "/lines:1000000/read:0", wide)
-    }
+    against(scan, "the memchr scan of the same bytes, 1M lines, goal <= 4")
+    against(wide, "a wmemchr scan of the same text in wide characters, as the framer gets it, 1M lines")
     printf "  %-18s %s\n", "wmemchr / memchr", ratio(wide, scan)
     burst = "BM_RunBurstInOnePoll/lines:100000"
     if (burst in ms) printf "\nA burst of 100,000 PROGRESS lines handled in one poll: %.1f ms, goal < 20\n", ms[burst]

@@ -95,20 +95,26 @@ void BM_FrameAndParse(benchmark::State& state) {
     FrameLines(state, true);
 }
 
-// The floor: finding every CR LF in the bytes, and nothing else.
-void BM_MemchrScan(benchmark::State& state) {
-    const int64_t lineCount = state.range(0);
-    const std::string bytes = ProgressBytes(lineCount);
+const char* FindCr(const char* at, std::size_t count) {
+    return static_cast<const char*>(std::memchr(at, '\r', count));
+}
+const wchar_t* FindCr(const wchar_t* at, std::size_t count) {
+    return std::wmemchr(at, L'\r', count);
+}
+
+// Finds every CR LF in `text` with the library's search, and nothing else.
+template <typename Char>
+void ScanForCrLf(benchmark::State& state, const std::basic_string<Char>& text, int64_t lineCount) {
     for (auto _ : state) {
-        const char* at = bytes.data();
-        const char* const end = at + bytes.size();
+        const Char* at = text.data();
+        const Char* const end = at + text.size();
         int64_t found = 0;
         while (at < end) {
-            const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(end - at));
+            const Char* cr = FindCr(at, static_cast<std::size_t>(end - at));
             if (cr == nullptr) {
                 break;
             }
-            at = static_cast<const char*>(cr) + 1;
+            at = cr + 1;
             if (at < end && *at == '\n') {
                 ++found;
                 ++at;
@@ -121,38 +127,19 @@ void BM_MemchrScan(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * lineCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(Char)));
+}
+
+// The floor: memchr over the bytes.
+void BM_MemchrScan(benchmark::State& state) {
+    ScanForCrLf(state, ProgressBytes(state.range(0)), state.range(0));
 }
 
 // The same scan over the wide text the framer gets (wchar_t is 4 bytes on
 // Linux, 2 on Windows): the floor for anything that reads every character.
 void BM_WmemchrScan(benchmark::State& state) {
-    const int64_t lineCount = state.range(0);
-    const std::string bytes = ProgressBytes(lineCount);
-    const std::wstring text(bytes.begin(), bytes.end());
-    for (auto _ : state) {
-        const wchar_t* at = text.data();
-        const wchar_t* const end = at + text.size();
-        int64_t found = 0;
-        while (at < end) {
-            const wchar_t* cr = std::wmemchr(at, L'\r', static_cast<std::size_t>(end - at));
-            if (cr == nullptr) {
-                break;
-            }
-            at = cr + 1;
-            if (at < end && *at == L'\n') {
-                ++found;
-                ++at;
-            }
-        }
-        benchmark::DoNotOptimize(found);
-        if (found != lineCount) {
-            state.SkipWithError("wrong number of lines");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * lineCount);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(wchar_t)));
+    const std::string bytes = ProgressBytes(state.range(0));
+    ScanForCrLf(state, std::wstring(bytes.begin(), bytes.end()), state.range(0));
 }
 
 // A window that only counts, so the figure is the run's own work.
