@@ -3,7 +3,6 @@
 #include "encoder_link/core/QuotedLine.h"
 
 #include <cstdint>
-#include <cwchar>
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
