@@ -191,22 +191,12 @@ void frmTolvaneDrop::Carry(WindowAction action) {
             action = run_.RunEncode(ExePath, SourceFile, Options);
             break;
         case WindowAction::RequestEncoderClose:
-            action = run_.RequestEncoderClose();
-            break;
         case WindowAction::ResumeAndRequestEncoderClose:
-            // A suspended window cannot take the request.
-            run_.ResumeEncoder();
-            action = run_.RequestEncoderClose();
-            break;
         case WindowAction::PauseEncoder:
-            run_.PauseEncoder();
-            return;
         case WindowAction::ResumeEncoder:
-            run_.ResumeEncoder();
-            return;
         case WindowAction::ApplyPriority:
-            run_.ApplyPriority();
-            return;
+            action = run_.Carry(action);
+            break;
         case WindowAction::AskCloseQuestion:
             action = lifecycle_.QuestionAnswered(
                 OpenBox(kCloseQuestion, L"TolvaneDrop", MB_YESNO | MB_ICONQUESTION) == IDYES);

@@ -3,6 +3,7 @@
 #include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/HexText.h"
 
 #include <vector>
 
@@ -19,18 +20,6 @@ constexpr UINT kCloseRequestTimeoutMs = 100;
 
 [[noreturn]] void ThrowLinkError(const std::wstring& description) {
     throw EncodeError{kEncoderLinkErrorNumber, description};
-}
-
-// `value` in hexadecimal, by hand: std::to_wstring would bring the C
-// library's wide printf into the program for this alone.
-std::wstring HexText(unsigned long long value) {
-    static const wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text;
-    do {
-        text.insert(text.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return text;
 }
 
 // A name no other pipe has: the process id and the performance counter,

@@ -203,8 +203,25 @@ void EncodeRun::ResumeEncoder() {
     window_.ShowPaused(false);
 }
 
-void EncodeRun::ApplyPriority() noexcept {
-    encoder_.SetLowPriority(lifecycle_.LowPriority());
+WindowAction EncodeRun::Carry(WindowAction action) {
+    switch (action) {
+    case WindowAction::ResumeAndRequestEncoderClose:
+        ResumeEncoder();
+        return RequestEncoderClose();
+    case WindowAction::RequestEncoderClose:
+        return RequestEncoderClose();
+    case WindowAction::PauseEncoder:
+        PauseEncoder();
+        return WindowAction::None;
+    case WindowAction::ResumeEncoder:
+        ResumeEncoder();
+        return WindowAction::None;
+    case WindowAction::ApplyPriority:
+        encoder_.SetLowPriority(lifecycle_.LowPriority());
+        return WindowAction::None;
+    default:
+        return action;
+    }
 }
 
 WindowAction EncodeRun::RequestEncoderClose() {

@@ -90,11 +90,12 @@ class EncodeRun {
     // encoder announced, and tells the lifecycle how it went.
     WindowAction RequestEncoderClose();
 
-    // What the lifecycle asked for from the system menu: the encoder paused
-    // (and the system free to sleep) or going on, and its priority.
-    void PauseEncoder();
-    void ResumeEncoder();
-    void ApplyPriority() noexcept;
+    // Carries out what the lifecycle asked of the run's encoder: a close
+    // request (after resuming a paused encoder, whose window cannot take it),
+    // a pause (the system then free to sleep) or its end, the priority.
+    // Returns what follows, for the window; an action that is not the run's
+    // comes back as it is.
+    WindowAction Carry(WindowAction action);
 
     // Lets go of the encoder and of what the run holds of the system, at once.
     // Every end of a run comes through here; the window calls it too when it
@@ -129,6 +130,8 @@ class EncodeRun {
     WindowAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
     void ReleaseHolds() noexcept;
+    void PauseEncoder();
+    void ResumeEncoder();
 
     RunWindow& window_;
     EncoderPort& encoder_;

@@ -1,6 +1,7 @@
 #include "drop_window/core/WindowText.h"
 
 #include "drop_window/core/NumberText.h"
+#include "encoder_link/core/HexText.h"
 
 std::wstring VersionText(int major, int minor, int revision) {
     return L"v" + IntegerText(major) + L"." + IntegerText(minor) + L"." + IntegerText(revision);
@@ -37,12 +38,7 @@ std::wstring ExitCodeText(uint32_t exitCode) {
     if (exitCode < 0x80000000u) {
         return IntegerText(exitCode);
     }
-    static const wchar_t kDigits[] = L"0123456789ABCDEF";
-    std::wstring text = L"0x";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text += kDigits[(exitCode >> shift) & 0xF];
-    }
-    return text;
+    return L"0x" + HexText(exitCode, 8);
 }
 
 std::wstring UnfinishedEncodeText(uint32_t exitCode) {

@@ -219,13 +219,12 @@ void LineFramer::Clear() {
     overlong_.clear();
 }
 
-bool LineFramer::Overlong(std::wstring_view start) {
+void LineFramer::Overlong(std::wstring_view start) {
     overlong_ = L"The encoder sent a line that grew past 1 MiB without CR LF, beginning " +
                 QuotedLine(start) + L".";
     // Its memory goes back at once.
     std::wstring().swap(pending_);
     std::wstring().swap(joined_);
-    return true;
 }
 
 void LineFramer::TakeLines(std::wstring_view received, std::vector<std::wstring_view>& lines) {

@@ -53,7 +53,7 @@ class LineFramer {
     void Clear();
 
   private:
-    bool Overlong(std::wstring_view start);
+    void Overlong(std::wstring_view start);
 
     std::wstring pending_;
     std::wstring joined_; // the last line that began in earlier text

@@ -1,5 +1,7 @@
 #include "encoder_link/core/QuotedLine.h"
 
+#include "encoder_link/core/HexText.h"
+
 namespace {
 
 bool IsControl(wchar_t c) {
@@ -16,10 +18,7 @@ std::wstring QuotedLine(std::wstring_view line) {
     text += L'"';
     for (wchar_t c : shown) {
         if (IsControl(c)) {
-            const wchar_t* const hex = L"0123456789ABCDEF";
-            text += L"\\x";
-            text += hex[(c >> 4) & 0xF];
-            text += hex[c & 0xF];
+            text += L"\\x" + HexText(static_cast<unsigned>(c), 2);
         } else {
             text += c;
         }

@@ -459,25 +459,16 @@ class Holding : public testing::Test {
         for (;;) {
             switch (action) {
             case WindowAction::RequestEncoderClose:
-                action = run.RequestEncoderClose();
-                break;
             case WindowAction::ResumeAndRequestEncoderClose:
-                run.ResumeEncoder();
-                action = run.RequestEncoderClose();
+            case WindowAction::PauseEncoder:
+            case WindowAction::ResumeEncoder:
+            case WindowAction::ApplyPriority:
+                action = run.Carry(action);
                 break;
             case WindowAction::AskCloseQuestion:
                 lifecycle.BoxOpened();
                 action = lifecycle.QuestionAnswered(true);
                 break;
-            case WindowAction::PauseEncoder:
-                run.PauseEncoder();
-                return;
-            case WindowAction::ResumeEncoder:
-                run.ResumeEncoder();
-                return;
-            case WindowAction::ApplyPriority:
-                run.ApplyPriority();
-                return;
             default: // a destroyed window just stops the run's waits
                 return;
             }
