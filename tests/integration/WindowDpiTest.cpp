@@ -7,6 +7,7 @@
 #include "progress_bar/core/Fade.h"
 #include "win32/ScopedWin32.h"
 
+#include "DrawnImage.h"
 #include "WaitFor.h"
 #include "WindowSearch.h"
 
@@ -87,36 +88,23 @@ std::vector<bool> InkColumns(HWND control, int top, int bottom, int skipTop = 0,
     ::GetClientRect(control, &client);
     const int width = client.right;
     const int height = client.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const ScopedGetDC dc(control);
-    const ScopedMemoryDC memory(::CreateCompatibleDC(dc.get()));
-    void* bits = nullptr;
-    const ScopedBitmap bitmap(
-        ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const ScopedSelectObject selected(memory.get(), bitmap.get());
     // A colour no control draws with, so that whatever the control leaves
     // unpainted counts as background too.
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-    const ScopedBrush faceBrush(::CreateSolidBrush(face));
-    ::FillRect(memory.get(), &client, faceBrush.get());
-    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()),
-                   PRF_CLIENT | PRF_ERASEBKGND);
-    ::GdiFlush();
-    const uint32_t background = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    const ScopedGetDC dc(control);
+    const ScreenImage image = DrawnImage(dc.get(), width, height, [&](HDC memory) {
+        const ScopedBrush faceBrush(::CreateSolidBrush(face));
+        ::FillRect(memory, &client, faceBrush.get());
+        ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                       PRF_CLIENT | PRF_ERASEBKGND);
+    });
     std::vector<bool> ink(static_cast<std::size_t>(width), false);
-    const auto* pixels = static_cast<const uint32_t*>(bits);
     for (int y = top; y < bottom && y < height; ++y) {
         if (y >= skipTop && y < skipBottom) {
             continue;
         }
         for (int x = 0; x < width; ++x) {
-            if ((pixels[y * width + x] & 0xFFFFFF) != background) {
+            if (image.At(x, y) != face) {
                 ink[static_cast<std::size_t>(x)] = true;
             }
         }

@@ -169,38 +169,13 @@ std::wstring ClipboardText() {
 }
 
 ScreenImage CaptureScreen(const RECT& area) {
-    ScreenImage image;
-    image.Width = area.right - area.left;
-    image.Height = area.bottom - area.top;
-    if (image.Width <= 0 || image.Height <= 0) {
-        return image;
-    }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = image.Width;
-    info.bmiHeader.biHeight = -image.Height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-
-    // GetPixel on the screen answers 0 under Wine 8; a copy of the screen into
-    // a bitmap of our own reads what the X server shows.
+    // A copy of the screen into a bitmap of our own reads what the X server shows.
     const ScopedGetDC screen(nullptr);
-    const ScopedMemoryDC memory(::CreateCompatibleDC(screen.get()));
-    void* bits = nullptr;
-    const ScopedBitmap bitmap(
-        ::CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const ScopedSelectObject selected(memory.get(), bitmap.get());
-    ::BitBlt(memory.get(), 0, 0, image.Width, image.Height, screen.get(), area.left, area.top,
-             SRCCOPY);
-    ::GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    image.Pixels.reserve(static_cast<std::size_t>(image.Width * image.Height));
-    for (int32_t i = 0; i < image.Width * image.Height; ++i) {
-        const uint32_t bgra = pixels[i];
-        image.Pixels.push_back(RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF));
-    }
-    return image;
+    return DrawnImage(screen.get(), area.right - area.left, area.bottom - area.top,
+                      [&](HDC memory) {
+                          ::BitBlt(memory, 0, 0, area.right - area.left, area.bottom - area.top,
+                                   screen.get(), area.left, area.top, SRCCOPY);
+                      });
 }
 
 RECT ClientRectOnScreen(HWND window) {

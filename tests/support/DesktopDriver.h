@@ -3,6 +3,7 @@
 // message boxes, real mouse clicks and key presses through SendInput, and the
 // pixels that the screen shows.
 
+#include "DrawnImage.h"
 #include "WaitFor.h"
 
 #include <windows.h>
@@ -43,14 +44,6 @@ void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
 std::wstring ClipboardText();
 
 // What the screen shows in an area, as COLORREF values row by row.
-struct ScreenImage {
-    int32_t Width = 0;
-    int32_t Height = 0;
-    std::vector<COLORREF> Pixels;
-    COLORREF At(int32_t x, int32_t y) const {
-        return Pixels[static_cast<std::size_t>(y * Width + x)];
-    }
-};
 ScreenImage CaptureScreen(const RECT& area);
 // A window's client area in screen coordinates.
 RECT ClientRectOnScreen(HWND window);
