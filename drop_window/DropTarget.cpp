@@ -34,7 +34,8 @@ std::vector<std::wstring> DroppedFiles(IDataObject* data) {
     // every start of the program.
     using DragQueryFileFunction = UINT(WINAPI*)(HDROP, UINT, LPWSTR, UINT);
     const ScopedLibrary shell32 = LoadSystemLibrary(L"shell32.dll");
-    const auto dragQueryFile = LibraryFunction<DragQueryFileFunction>(shell32.get(), "DragQueryFileW");
+    const auto dragQueryFile =
+        LibraryFunction<DragQueryFileFunction>(shell32.get(), "DragQueryFileW");
     if (dragQueryFile == nullptr || medium.get().tymed != TYMED_HGLOBAL) {
         return files;
     }

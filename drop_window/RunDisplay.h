@@ -18,9 +18,9 @@ class RunDisplay {
     // The shell made the window's taskbar button (anew, after a restart of the taskbar).
     void ConnectTaskbar(HWND window);
 
-    void RunStarted(); // the bar at 0, drawn at once: no glimpse of the last run's
+    void RunStarted();           // the bar at 0, drawn at once: no glimpse of the last run's
     void RunPaused(bool paused); // the taskbar's paused state while the encoder is
-    void RunFailed();  // the taskbar's error state while the failure box is open
+    void RunFailed();            // the taskbar's error state while the failure box is open
     void RunEnded();
 
     void SetStatusText(const std::wstring& text);

@@ -14,8 +14,8 @@ UINT TaskbarButtonCreatedMessage() {
 bool Win32TaskbarButton::Connect(HWND window) {
     window_ = window;
     taskbar_.reset();
-    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                  reinterpret_cast<void**>(taskbar_.out())))) {
+    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_ITaskbarList3, reinterpret_cast<void**>(taskbar_.out())))) {
         taskbar_.reset();
         return false;
     }

@@ -86,7 +86,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
 
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer
-    Win32SystemHolds holds_; // before the run, which holds them
+    Win32SystemHolds holds_;                         // before the run, which holds them
     EncodeRun run_;
 
     KeyTrail keyTrail_;

@@ -164,7 +164,8 @@ void EncoderLink::CreatePipe() {
     for (int attempt = 0; attempt < 4 && !hReadPipe_; ++attempt) {
         const std::wstring name = NewPipeName();
         hReadPipe_.reset(::CreateNamedPipeW(
-            name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+            name.c_str(),
+            PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
             kReadSize, 0, nullptr));
         if (!hReadPipe_) {
@@ -173,8 +174,8 @@ void EncoderLink::CreatePipe() {
         SECURITY_ATTRIBUTES inheritable{};
         inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
         inheritable.bInheritHandle = TRUE;
-        hWritePipe_.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        hWritePipe_.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     }
     readDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!hReadPipe_ || !hWritePipe_ || !readDone_) {

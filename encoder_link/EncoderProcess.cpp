@@ -5,9 +5,8 @@
 #include <utility>
 
 bool SetProcessLowPriority(HANDLE process, bool low) noexcept {
-    return process != nullptr &&
-           ::SetPriorityClass(process, low ? BELOW_NORMAL_PRIORITY_CLASS : NORMAL_PRIORITY_CLASS) !=
-               FALSE;
+    return process != nullptr && ::SetPriorityClass(process, low ? BELOW_NORMAL_PRIORITY_CLASS
+                                                                 : NORMAL_PRIORITY_CLASS) != FALSE;
 }
 
 DWORD ProcessExitCode(HANDLE process) noexcept {

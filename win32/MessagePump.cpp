@@ -55,9 +55,9 @@ PumpEnd PumpUntil(MessageFilter& filter, double deadline, const std::function<bo
         const auto waitMs = static_cast<DWORD>(std::ceil(left * 1000.0));
         const DWORD count = event != nullptr ? 1 : 0;
         // Wakes for a message or the event only: nothing else is waited for.
-        signalled = ::MsgWaitForMultipleObjectsEx(count, count != 0 ? &event : nullptr, waitMs,
-                                                  QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-                        WAIT_OBJECT_0 &&
-                    count != 0;
+        signalled =
+            ::MsgWaitForMultipleObjectsEx(count, count != 0 ? &event : nullptr, waitMs, QS_ALLINPUT,
+                                          MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 &&
+            count != 0;
     }
 }

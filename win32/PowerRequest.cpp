@@ -11,7 +11,9 @@ struct PowerFunctions {
     PowerCreateRequestFunction Create = nullptr;
     PowerRequestFunction Set = nullptr;
     PowerRequestFunction Clear = nullptr;
-    explicit operator bool() const { return Create != nullptr && Set != nullptr && Clear != nullptr; }
+    explicit operator bool() const {
+        return Create != nullptr && Set != nullptr && Clear != nullptr;
+    }
 };
 
 const PowerFunctions& Functions() {

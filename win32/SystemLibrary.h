@@ -15,8 +15,7 @@ ScopedLibrary LoadSystemLibrary(const wchar_t* fileName) noexcept;
 
 // The exported function `name` of `library` as a `Function` pointer, or
 // nullptr when the library is missing or does not export it.
-template <typename Function>
-Function LibraryFunction(HMODULE library, const char* name) noexcept {
+template <typename Function> Function LibraryFunction(HMODULE library, const char* name) noexcept {
     if (library == nullptr) {
         return nullptr;
     }

@@ -39,12 +39,15 @@ std::string FromHex(const std::string& hexDigits) {
     std::string text;
     text.reserve(hexDigits.size() / 2);
     for (std::size_t i = 0; i + 1 < hexDigits.size(); i += 2) {
-        text += static_cast<char>(HexDigitValue(hexDigits[i]) * 16 + HexDigitValue(hexDigits[i + 1]));
+        text +=
+            static_cast<char>(HexDigitValue(hexDigits[i]) * 16 + HexDigitValue(hexDigits[i + 1]));
     }
     return text;
 }
 
-HiddenMessage DecodeHiddenMessage() { return {FromHex(kMessageHex), FromHex(kTitleHex)}; }
+HiddenMessage DecodeHiddenMessage() {
+    return {FromHex(kMessageHex), FromHex(kTitleHex)};
+}
 
 bool KeyTrail::Add(char ansiCode) {
     trail_ += ansiCode;

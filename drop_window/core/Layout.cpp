@@ -47,4 +47,6 @@ bool ShownIn(Control control, WindowLayout layout) {
     }
 }
 
-int32_t FontHeightPixels(int32_t dpi) { return RoundedDivide(static_cast<int64_t>(825) * dpi, 7200); }
+int32_t FontHeightPixels(int32_t dpi) {
+    return RoundedDivide(static_cast<int64_t>(825) * dpi, 7200);
+}

@@ -18,12 +18,12 @@ enum class Control { Opt2Pass, OptOverwrite, Drop, Stop, Status, Progress, Count
 constexpr TwipRect kClientTwips{0, 0, 3375, 3135};
 
 constexpr TwipRect kControlTwips[] = {
-    {120, 120, 1575, 255},  // chkOpt_2Pass
-    {120, 420, 2235, 255},  // chkOpt_Overwrite
-    {120, 780, 3135, 2235}, // fraDrop
-    {1320, 960, 735, 315},  // cmdStop
+    {120, 120, 1575, 255},   // chkOpt_2Pass
+    {120, 420, 2235, 255},   // chkOpt_Overwrite
+    {120, 780, 3135, 2235},  // fraDrop
+    {1320, 960, 735, 315},   // cmdStop
     {120, 1380, 3135, 1275}, // txtStatus
-    {120, 2760, 3135, 255}, // picProgress
+    {120, 2760, 3135, 255},  // picProgress
 };
 
 // Twips to pixels, rounded to the nearest pixel.

@@ -34,18 +34,18 @@ enum class RunState {
 // What the window must do after an event.
 enum class WindowAction {
     None,
-    ArmStartTimer,       // (re)start the one-shot start timer
-    KeepStartTimer,      // leave the timer running: it fires again after the boxes
-    StopStartTimer,      // stop the timer; nothing starts
-    StartRun,            // stop the timer and run the encode
-    RequestEncoderClose, // send the close request, then report CloseRequestSent
-    AskCloseQuestion,    // ask kCloseQuestion, then report QuestionAnswered
-    AskLeaveRunning,     // ask kLeaveRunningQuestion, then report QuestionAnswered
-    DestroyWindow,       // close the window (nothing, if it is gone already)
-    PauseEncoder,        // suspend the encoder
-    ResumeEncoder,       // let the suspended encoder go on
+    ArmStartTimer,                // (re)start the one-shot start timer
+    KeepStartTimer,               // leave the timer running: it fires again after the boxes
+    StopStartTimer,               // stop the timer; nothing starts
+    StartRun,                     // stop the timer and run the encode
+    RequestEncoderClose,          // send the close request, then report CloseRequestSent
+    AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
+    AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
+    DestroyWindow,                // close the window (nothing, if it is gone already)
+    PauseEncoder,                 // suspend the encoder
+    ResumeEncoder,                // let the suspended encoder go on
     ResumeAndRequestEncoderClose, // resume the encoder, then as RequestEncoderClose
-    ApplyPriority,       // give the running encoder the priority LowPriority() says
+    ApplyPriority,                // give the running encoder the priority LowPriority() says
 };
 
 // "An encode is running. Stop it and close TolvaneDrop?"

@@ -17,7 +17,10 @@ void TaskbarProgress::Progress(double fraction) {
     if (!Busy()) {
         return;
     }
-    const double clamped = std::isnan(fraction) ? 0 : fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
+    const double clamped = std::isnan(fraction) ? 0
+                           : fraction < 0       ? 0
+                           : fraction > 1       ? 1
+                                                : fraction;
     if (clamped == fraction_) {
         return; // a burst of equal values costs the taskbar nothing
     }

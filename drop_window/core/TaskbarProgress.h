@@ -1,8 +1,8 @@
 #pragma once
 // Progress on the window's taskbar button: normal with the fraction of the
 // whole encode while a run is busy, paused while its encoder is, the error
-// state while the box of a failed run is open, nothing when idle. The button itself is behind a small seam, so
-// the states are tested without a taskbar; where there is none, nothing shows.
+// state while the box of a failed run is open, nothing when idle. The button itself is behind a
+// small seam, so the states are tested without a taskbar; where there is none, nothing shows.
 
 enum class TaskbarState { NoProgress, Normal, Paused, Error };
 

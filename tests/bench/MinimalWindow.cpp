@@ -23,8 +23,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = L"MinimalWindow";
     ::RegisterClassExW(&windowClass);
-    HWND window = ::CreateWindowExW(0, L"MinimalWindow", L"Minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, 240, 240, nullptr, nullptr, instance, nullptr);
+    HWND window =
+        ::CreateWindowExW(0, L"MinimalWindow", L"Minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                          CW_USEDEFAULT, 240, 240, nullptr, nullptr, instance, nullptr);
     ::ShowWindow(window, showCommand);
     ::UpdateWindow(window);
     MSG message;

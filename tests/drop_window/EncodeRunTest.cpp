@@ -252,16 +252,36 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
         std::vector<std::wstring> Kinds;
         std::wstring Failure;
     } cases[] = {
-        {"ENC_END, whatever the exit code", {{L"ENC_END"}}, 5, false,
-         {L"busy", L"wait", L"idle", L"info"}, L""},
-        {"an exit without ENC_END", {{L"ENC_START 1 10", L"PASS_START"}}, 3, false,
-         {L"busy", L"wait", L"failure", L"idle"}, L" (exit code 3)."},
-        {"a clean exit that said nothing", {{}}, 0, false,
-         {L"busy", L"wait", L"failure", L"idle"}, L" (exit code 0)."},
-        {"a crash", {{L"ENC_START 1 10"}, {L"PASS_START"}}, 0xC0000005u, false,
-         {L"busy", L"wait", L"wait", L"failure", L"idle"}, L" (exit code 0xC0000005)."},
-        {"an ERROR said why", {{L"ERROR :Disk full"}}, 1, false,
-         {L"busy", L"error", L"wait", L"idle"}, L""},
+        {"ENC_END, whatever the exit code",
+         {{L"ENC_END"}},
+         5,
+         false,
+         {L"busy", L"wait", L"idle", L"info"},
+         L""},
+        {"an exit without ENC_END",
+         {{L"ENC_START 1 10", L"PASS_START"}},
+         3,
+         false,
+         {L"busy", L"wait", L"failure", L"idle"},
+         L" (exit code 3)."},
+        {"a clean exit that said nothing",
+         {{}},
+         0,
+         false,
+         {L"busy", L"wait", L"failure", L"idle"},
+         L" (exit code 0)."},
+        {"a crash",
+         {{L"ENC_START 1 10"}, {L"PASS_START"}},
+         0xC0000005u,
+         false,
+         {L"busy", L"wait", L"wait", L"failure", L"idle"},
+         L" (exit code 0xC0000005)."},
+        {"an ERROR said why",
+         {{L"ERROR :Disk full"}},
+         1,
+         false,
+         {L"busy", L"error", L"wait", L"idle"},
+         L""},
         {"a Stop", {{L"INIT 7"}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
         {"a Stop before INIT", {{}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
     };
@@ -384,15 +404,14 @@ TEST_F(Running, OutputBetweenPollsIsHandledInOrderAndShownAtTheNextPoll) {
     for (const auto& call : window.Calls) {
         if (call.What == L"status") {
             const std::size_t frame = call.Text.find(L"Frame ");
-            shown.push_back(frame == std::wstring::npos ? L"text"
-                                                        : call.Text.substr(frame + 6, 1));
+            shown.push_back(frame == std::wstring::npos ? L"text" : call.Text.substr(frame + 6, 1));
         } else if (call.What != L"progress") {
             shown.push_back(call.What);
         }
     }
-    EXPECT_EQ(shown, (std::vector<std::wstring>{L"busy", L"text", L"arrival", L"arrival", L"2",
-                                                L"error", L"wait", L"4", L"arrival", L"failure",
-                                                L"idle"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::wstring>{L"busy", L"text", L"arrival", L"arrival", L"2", L"error",
+                                         L"wait", L"4", L"arrival", L"failure", L"idle"}));
     EXPECT_EQ(port.Polls.size(), 1u) << "read on after the fault";
 }
 
@@ -485,7 +504,15 @@ class Holding : public testing::Test {
 // again: every end of a run gives back what it holds, before any box that
 // may stay open all night.
 TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
-    enum class Act { Nothing, Stop, CloseYes, WindowGoes, SessionEnds, Pause, PauseThenSessionEnds };
+    enum class Act {
+        Nothing,
+        Stop,
+        CloseYes,
+        WindowGoes,
+        SessionEnds,
+        Pause,
+        PauseThenSessionEnds
+    };
     const struct {
         const char* Name;
         std::deque<std::vector<std::wstring>> Polls;
@@ -502,7 +529,10 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         {"closing the tool", {{L"INIT 7"}, {}}, false, false, Act::CloseYes},
         {"the window going", {{L"INIT 7"}, {}}, false, false, Act::WindowGoes},
         {"the session's end", {{L"INIT 7"}, {}}, false, false, Act::SessionEnds},
-        {"the session's end while paused", {{L"INIT 7"}, {}}, false, false,
+        {"the session's end while paused",
+         {{L"INIT 7"}, {}},
+         false,
+         false,
          Act::PauseThenSessionEnds},
         {"the encoder's exit while paused", {{L"INIT 7"}, {}}, false, false, Act::Pause},
     };

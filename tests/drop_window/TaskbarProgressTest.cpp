@@ -17,7 +17,9 @@ struct RecordingButton : TaskbarButton {
                  : state == TaskbarState::Error  ? "error "
                                                  : "none ";
     }
-    void SetValue(double fraction) override { Calls += std::to_string(std::lround(fraction * 100)) + " "; }
+    void SetValue(double fraction) override {
+        Calls += std::to_string(std::lround(fraction * 100)) + " ";
+    }
 };
 
 TEST(TaskbarProgress, FollowsTheRunAndShowsErrorsUntilTheBoxCloses) {

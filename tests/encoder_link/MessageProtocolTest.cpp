@@ -20,8 +20,8 @@ using Lines = std::vector<std::wstring>;
 // Characters that share a byte with a blank or a CR, or lie at the edges of
 // the narrowing the scans do (0x7F, 0x80 and above): none of them may be
 // taken for a blank or a CR.
-const wchar_t kLookAlikes[] = {L'\x7f', L'\x80', L'\x120', L'\x10d', L'\x2020', L'\xff0d',
-                               L'\xff20', L'\x8020', L'\xffff'};
+const wchar_t kLookAlikes[] = {L'\x7f',   L'\x80',   L'\x120',  L'\x10d', L'\x2020',
+                               L'\xff0d', L'\xff20', L'\x8020', L'\xffff'};
 
 struct FramingCase {
     const char* Name;
@@ -109,7 +109,8 @@ TEST(Framing, CrLfAroundEveryStepOfTheScan) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const wchar_t* insert : {L"\r\n", L"\r", L"\r\r\n", L"\n\r\n"}) {
                 std::wstring text(length, L'x');
-                text[(at + length / 2) % length] = kLookAlikes[(at + length) % std::size(kLookAlikes)];
+                text[(at + length / 2) % length] =
+                    kLookAlikes[(at + length) % std::size(kLookAlikes)];
                 text.replace(at, std::min(std::wcslen(insert), length - at), insert);
                 text.resize(length);
                 std::wstring expectedPending;
@@ -310,8 +311,10 @@ class AnsiBoundary : public testing::TestWithParam<AnsiCase> {};
 TEST_P(AnsiBoundary, NeverCutsADoubleByteCharacter) {
     // Lead bytes of code page 932: 0x81-0x9F and 0xE0-0xFC.
     CodePageLayout layout;
-    for (int b = 0x81; b <= 0x9F; ++b) layout.LeadBytes[b] = true;
-    for (int b = 0xE0; b <= 0xFC; ++b) layout.LeadBytes[b] = true;
+    for (int b = 0x81; b <= 0x9F; ++b)
+        layout.LeadBytes[b] = true;
+    for (int b = 0xE0; b <= 0xFC; ++b)
+        layout.LeadBytes[b] = true;
     const AnsiCase& c = GetParam();
     EXPECT_EQ(CompleteCharactersLength(c.Bytes.data(), c.Bytes.size(), layout), c.Complete);
 }
@@ -339,24 +342,26 @@ TEST_P(Utf8Boundary, HoldsBackOnlyTheStartOfASequence) {
 // U+0416 is D0 96, U+4E2D is E4 B8 AD, U+1F600 is F0 9F 98 80.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Boundary,
-    testing::Values(
-        AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
-        AnsiCase{"WholeCharacters", "\xd0\x96\xe4\xb8\xad\xf0\x9f\x98\x80", 9},
-        AnsiCase{"TwoByteLeadLast", "a\xd0", 1},
-        AnsiCase{"ThreeByteCutAfterOne", "a\xe4", 1},
-        AnsiCase{"ThreeByteCutAfterTwo", "a\xe4\xb8", 1},
-        AnsiCase{"FourByteCutAfterThree", "a\xf0\x9f\x98", 1},
-        AnsiCase{"OnlyTheCutOffPart", "\xd0\x96\xe4\xb8", 2},
-        // Bytes that no further byte can make a character go through now, to
-        // be shown as replacement characters.
-        AnsiCase{"LoneContinuation", "a\x80", 2},
-        AnsiCase{"ContinuationsPastAnyLead", "\xf0\x9f\x98\x80\x80", 5},
-        AnsiCase{"NeverALead", "a\xc0", 2}, AnsiCase{"BeyondUnicode", "a\xf5\x80", 3},
-        AnsiCase{"OverlongStart", "a\xe0\x80", 3},
-        AnsiCase{"SurrogateStart", "a\xed\xa0", 3},
-        AnsiCase{"AboveU10FFFFStart", "a\xf4\x90", 3},
-        AnsiCase{"LeadCutByAscii", "\xe4\xb8" "a", 3},
-        AnsiCase{"LeadCutByLead", "\xe4\xe4\xb8", 1}),
+    testing::Values(AnsiCase{"Empty", "", 0}, AnsiCase{"Ascii", "abc\r\n", 5},
+                    AnsiCase{"WholeCharacters", "\xd0\x96\xe4\xb8\xad\xf0\x9f\x98\x80", 9},
+                    AnsiCase{"TwoByteLeadLast", "a\xd0", 1},
+                    AnsiCase{"ThreeByteCutAfterOne", "a\xe4", 1},
+                    AnsiCase{"ThreeByteCutAfterTwo", "a\xe4\xb8", 1},
+                    AnsiCase{"FourByteCutAfterThree", "a\xf0\x9f\x98", 1},
+                    AnsiCase{"OnlyTheCutOffPart", "\xd0\x96\xe4\xb8", 2},
+                    // Bytes that no further byte can make a character go through now, to
+                    // be shown as replacement characters.
+                    AnsiCase{"LoneContinuation", "a\x80", 2},
+                    AnsiCase{"ContinuationsPastAnyLead", "\xf0\x9f\x98\x80\x80", 5},
+                    AnsiCase{"NeverALead", "a\xc0", 2}, AnsiCase{"BeyondUnicode", "a\xf5\x80", 3},
+                    AnsiCase{"OverlongStart", "a\xe0\x80", 3},
+                    AnsiCase{"SurrogateStart", "a\xed\xa0", 3},
+                    AnsiCase{"AboveU10FFFFStart", "a\xf4\x90", 3},
+                    AnsiCase{"LeadCutByAscii",
+                             "\xe4\xb8"
+                             "a",
+                             3},
+                    AnsiCase{"LeadCutByLead", "\xe4\xe4\xb8", 1}),
     [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
 
 TEST(ExactConversion, UsesOnlyWhatTheCodePageAllows) {

@@ -320,16 +320,16 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
 TEST_F(EncoderLinkTest, DeliversEveryLineInOrderUntilTheExit) {
     EncoderLink link;
     link.StartEncoder(StandInPath(),
-                 Script("write VERSION 1 0 :1.0 test\r\n"
-                        "sleep 50\r\n"
-                        "write ENC_START 1 100\r\n"
-                        "write PASS_START\r\n"
-                        "sleep 50\r\n"
-                        "write PROGRESS 50 1024 25 2000\r\n"
-                        "sleep 50\r\n"
-                        "write PASS_END\r\n"
-                        "write ENC_END\r\n"),
-                 L"-x l");
+                      Script("write VERSION 1 0 :1.0 test\r\n"
+                             "sleep 50\r\n"
+                             "write ENC_START 1 100\r\n"
+                             "write PASS_START\r\n"
+                             "sleep 50\r\n"
+                             "write PROGRESS 50 1024 25 2000\r\n"
+                             "sleep 50\r\n"
+                             "write PASS_END\r\n"
+                             "write ENC_END\r\n"),
+                      L"-x l");
     EXPECT_EQ(ReadAllLines(link),
               (Lines{L"VERSION 1 0 :1.0 test", L"ENC_START 1 100", L"PASS_START",
                      L"PROGRESS 50 1024 25 2000", L"PASS_END", L"ENC_END"}));
@@ -342,16 +342,16 @@ TEST_F(EncoderLinkTest, DeliversEveryLineInOrderUntilTheExit) {
 TEST_F(EncoderLinkTest, PiecesOfLinesAreJoinedAcrossReads) {
     EncoderLink link;
     link.StartEncoder(StandInPath(),
-                 Script("raw PASS_\r\n"
-                        "sleep 100\r\n"
-                        "raw START\\r\r\n"
-                        "sleep 100\r\n"
-                        "raw \\nPROG\r\n"
-                        "sleep 100\r\n"
-                        "raw RESS 1 2 3 4\\r\\n\r\n"
-                        "write a\\nb\\rc\r\n"
-                        "raw tail without an end\r\n"),
-                 L"-x l");
+                      Script("raw PASS_\r\n"
+                             "sleep 100\r\n"
+                             "raw START\\r\r\n"
+                             "sleep 100\r\n"
+                             "raw \\nPROG\r\n"
+                             "sleep 100\r\n"
+                             "raw RESS 1 2 3 4\\r\\n\r\n"
+                             "write a\\nb\\rc\r\n"
+                             "raw tail without an end\r\n"),
+                      L"-x l");
     EXPECT_EQ(ReadAllLines(link), (Lines{L"PASS_START", L"PROGRESS 1 2 3 4", L"a\nb\rc"}));
     EXPECT_EQ(link.Pending(), L"tail without an end");
 }
@@ -560,10 +560,10 @@ TEST(ToAnsiConversion, IsExactOrRefused) {
     const wchar_t loneSurrogate[] = {L'a', 0xD800, L'b', 0};
     const Case cases[] = {
         {1252, L"caf\u00e9 \u20ac", true, "caf\xe9 \x80"},
-        {1252, L"\u0416", false, ""},  // no Cyrillic
-        {1252, L"\u0100", false, ""},  // best fit would make it an A
+        {1252, L"\u0416", false, ""}, // no Cyrillic
+        {1252, L"\u0100", false, ""}, // best fit would make it an A
         {932, L"\u3042\uff71", true, "\x82\xa0\xb1"},
-        {932, L"\u00e9", false, ""},  // best fit would make it an e
+        {932, L"\u00e9", false, ""}, // best fit would make it an e
         {CP_UTF8, L"clip \u0416\u4e2d\U0001F600.avs", true,
          "clip \xd0\x96\xe4\xb8\xad\xf0\x9f\x98\x80.avs"},
         {CP_UTF8, loneSurrogate, false, ""}, // would become U+FFFD: another file
@@ -647,8 +647,8 @@ class CountingWindow {
 TEST_F(EncoderLinkTest, CloseRequestEndsTheEncoder) {
     EncoderLink link;
     link.StartEncoder(StandInPath(),
-                 Script("write VERSION 1 0 :1.0\r\nwindow\r\nwait-close\r\nwrite ENC_END\r\n"),
-                 L"-x l");
+                      Script("write VERSION 1 0 :1.0\r\nwindow\r\nwait-close\r\nwrite ENC_END\r\n"),
+                      L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
     ASSERT_NE(window, 0u);
@@ -684,7 +684,7 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
     EncoderLink link;
     // The encoder's window takes ten minutes to answer the close request.
     link.StartEncoder(StandInPath(), Script("stall-close 600000\r\nwindow\r\nwait-close\r\n"),
-                 L"-x l");
+                      L"-x l");
     Lines seen;
     const uint32_t window = WaitForInit(link, seen);
 
@@ -894,8 +894,7 @@ TEST_F(EncoderLinkTest, LowPriorityAppliesToTheRunningEncoderAtOnce) {
 TEST_F(EncoderLinkTest, ExitCodeIsTheEncodersOwn) {
     for (const uint32_t code : {0u, 42u, 0xC0000005u}) {
         EncoderLink link;
-        link.StartEncoder(StandInPath(), Script("exit " + std::to_string(code) + "\r\n"),
-                          L"-x l");
+        link.StartEncoder(StandInPath(), Script("exit " + std::to_string(code) + "\r\n"), L"-x l");
         ReadAllLines(link);
         EXPECT_EQ(link.ExitCode(), code);
     }

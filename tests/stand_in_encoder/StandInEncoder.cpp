@@ -152,9 +152,9 @@ void WaitForFile(Session& session, const std::string& name) {
 // tool reads nothing.
 void RecordTick(Session& session, DWORD tick) {
     const std::wstring path = session.SourceFolder + L"tick.txt";
-    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const AutoCloseHandle file(::CreateFileW(
+        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     const std::string text = std::to_string(tick);
     DWORD written = 0;
     ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -265,8 +265,8 @@ void Flood(Session& session, const std::string& bytes) {
 
 void Report(const Session& session, const std::string& name) {
     const std::wstring path = session.SourceFolder + FromAnsi(name);
-    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const AutoCloseHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     char text[96];
     const int length = std::snprintf(text, sizeof text, "flood_bytes %llu\nflood_s %.6f\n",
                                      session.FloodBytes, session.FloodSeconds);

@@ -177,9 +177,8 @@ std::size_t MemorySqueeze::ReserveWhatIsFree(Region region) {
     // Something is mapped in it: each half on its own, down to the
     // granularity, the lower one first, so that the upper one knows whether
     // Unix's mapping ends right below it.
-    const uintptr_t middle =
-        std::max<uintptr_t>(RoundDown(region.Base + region.Size / 2, granularity_),
-                            region.Base + granularity_);
+    const uintptr_t middle = std::max<uintptr_t>(
+        RoundDown(region.Base + region.Size / 2, granularity_), region.Base + granularity_);
     const std::size_t below = ReserveWhatIsFree({region.Base, middle - region.Base, region.Free});
     return below + ReserveWhatIsFree({middle, region.Base + region.Size - middle, region.Free});
 }
