@@ -3,7 +3,8 @@
 #include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
-#include "encoder_link/core/HexText.h"
+#include "encoder_link/core/LinkText.h"
+#include "text/NumberWriters.h"
 
 #include <vector>
 
@@ -116,14 +117,11 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     const std::wstring commandLineText = EncoderCommandLine(sourcePath, options);
     std::string ansiExePath;
     if (!ToAnsi(CP_ACP, exePath, ansiExePath)) {
-        ThrowLinkError(L"The encoder's path contains characters that cannot be used to start it: " +
-                       exePath);
+        ThrowLinkError(UnusableEncoderPathText(exePath));
     }
     std::string ansiCommandLine;
     if (!ToAnsi(CP_ACP, commandLineText, ansiCommandLine)) {
-        ThrowLinkError(L"The source file's path contains characters that the encoder cannot "
-                       L"receive: " +
-                       sourcePath);
+        ThrowLinkError(UnsendableSourcePathText(sourcePath));
     }
 
     SECURITY_ATTRIBUTES inheritable{};
@@ -147,7 +145,7 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     PROCESS_INFORMATION started{};
     if (!::CreateProcessA(ansiExePath.c_str(), commandLine.data(), &inheritable, &inheritable, TRUE,
                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
-        ThrowLinkError(L"Unable to create the process, make sure the EXE path is correct.");
+        ThrowLinkError(kProcessNotCreatedText);
     }
     process_.reset(started.hProcess);
     thread_.reset(started.hThread);
@@ -179,7 +177,7 @@ void EncoderLink::CreatePipe() {
     }
     readDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!hReadPipe_ || !hWritePipe_ || !readDone_) {
-        ThrowLinkError(L"Unable to create a pipe.");
+        ThrowLinkError(kPipeNotCreatedText);
     }
     readBuffer_.resize(kReadSize);
 }
@@ -190,7 +188,7 @@ void EncoderLink::StartRead() {
     // Completed at once or not, the event is set when the read is done.
     if (!::ReadFile(hReadPipe_.get(), readBuffer_.data(), kReadSize, nullptr, &read_) &&
         ::GetLastError() != ERROR_IO_PENDING) {
-        ThrowLinkError(L"Unable to read from the pipe.");
+        ThrowLinkError(kPipeNotReadText);
     }
     reading_ = true;
 }
@@ -205,7 +203,7 @@ bool EncoderLink::ReadCompleted(DWORD& size) {
             return false;
         }
         reading_ = false;
-        ThrowLinkError(L"Unable to read from the pipe.");
+        ThrowLinkError(kPipeNotReadText);
     }
     reading_ = false;
     return true;

@@ -2,7 +2,8 @@
 
 #include "drop_window/core/NumberText.h"
 #include "drop_window/core/WindowText.h"
-#include "encoder_link/core/QuotedLine.h"
+#include "text/NumberWriters.h"
+#include "text/QuotedLine.h"
 
 #include <cstdint>
 #include <new>

@@ -1,40 +1,13 @@
 #include "drop_window/core/NumberText.h"
 
+#include "text/NumberWriters.h"
+
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// printf output in the C locale, with its '.' replaced by the user's separator.
-std::wstring WithSeparator(const char* text, const std::wstring& decimalSeparator) {
-    std::wstring result;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '.') {
-            result += decimalSeparator;
-        } else {
-            result += static_cast<wchar_t>(*c);
-        }
-    }
-    return result;
-}
-
-void StripTrailingZeros(std::string& text) {
-    const std::size_t point = text.find('.');
-    if (point == std::string::npos) {
-        return;
-    }
-    std::size_t end = text.size();
-    while (end > point + 1 && text[end - 1] == '0') {
-        --end;
-    }
-    if (end == point + 1) {
-        --end;
-    }
-    text.erase(end);
-}
 
 bool IsDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
@@ -88,56 +61,6 @@ bool ToCNumber(std::wstring_view text, const std::wstring& separator, bool allow
 
 } // namespace
 
-std::wstring IntegerText(long long number) {
-    // Written by hand: the C library's wide formatting is several times
-    // slower, and a burst of progress lines formats nine numbers a line.
-    wchar_t digits[24];
-    wchar_t* end = digits + 24;
-    wchar_t* at = end;
-    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
-                                              : static_cast<unsigned long long>(number);
-    do {
-        *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) {
-        *--at = L'-';
-    }
-    return std::wstring(at, end);
-}
-
-std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator) {
-    if (!std::isfinite(value)) {
-        return std::isnan(value) ? L"NaN" : (value < 0 ? L"-Infinity" : L"Infinity");
-    }
-    const double scaled = value * 100.0;
-    if (std::fabs(scaled) < 9.0e15) {
-        // Exact in a double and in 64 bits; nearbyint rounds halves to even.
-        const long long hundredths = static_cast<long long>(std::nearbyint(scaled));
-        if (hundredths == 0) {
-            return L"0";
-        }
-        const unsigned long long magnitude =
-            static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
-        std::wstring text = hundredths < 0 ? L"-" : L"";
-        text += IntegerText(static_cast<long long>(magnitude / 100));
-        const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-        if (fraction != 0) {
-            text += decimalSeparator;
-            text += static_cast<wchar_t>(L'0' + fraction / 10);
-            if (fraction % 10 != 0) {
-                text += static_cast<wchar_t>(L'0' + fraction % 10);
-            }
-        }
-        return text;
-    }
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string text = buffer;
-    StripTrailingZeros(text);
-    return WithSeparator(text.c_str(), decimalSeparator);
-}
-
 std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator) {
     if (bytes >= 1048576.0) {
         return FormatDecimal(bytes / 1048576.0, decimalSeparator) + L" MB";
@@ -146,9 +69,7 @@ std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator) {
         return FormatDecimal(bytes / 1024.0, decimalSeparator) + L" KB";
     }
     // Below a kilobyte the size is written as it came, unrounded.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", bytes);
-    return WithSeparator(buffer, decimalSeparator) + L" B";
+    return DecimalText(bytes, decimalSeparator) + L" B";
 }
 
 std::wstring FormatTime(int32_t milliseconds) {
@@ -157,14 +78,6 @@ std::wstring FormatTime(int32_t milliseconds) {
     const int32_t minutes = rest / 60000;
     const int32_t seconds = rest % 60000 / 1000;
     return PadNumber(hours, 1) + L":" + PadNumber(minutes, 2) + L":" + PadNumber(seconds, 2);
-}
-
-std::wstring PadNumber(int32_t number, int32_t width) {
-    std::wstring text = IntegerText(number);
-    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), L'0');
-    }
-    return text;
 }
 
 NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,

@@ -7,21 +7,11 @@
 #include <string>
 #include <string_view>
 
-// Rounded to two decimals, halves to the even neighbour, in its shortest form:
-// 45.5, 100, 29.97.
-std::wstring FormatDecimal(double value, const std::wstring& decimalSeparator);
-
 // "12.34 MB", "1.5 KB", "1023 B": the unit is chosen before the rounding.
 std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator);
 
 // "H:MM:SS"; hours are not limited to 23.
 std::wstring FormatTime(int32_t milliseconds);
-
-// A whole number in plain decimal.
-std::wstring IntegerText(long long number);
-
-// The number in decimal, with zeros in front up to `width` characters.
-std::wstring PadNumber(int32_t number, int32_t width);
 
 // Decimal number texts: an optional sign, digits, and for the real numbers an
 // optional fraction after the separator and an exponent. Anything else, and a

@@ -1,7 +1,6 @@
 #include "drop_window/core/WindowText.h"
 
-#include "drop_window/core/NumberText.h"
-#include "encoder_link/core/HexText.h"
+#include "text/NumberWriters.h"
 
 std::wstring VersionText(int major, int minor, int revision) {
     return L"v" + IntegerText(major) + L"." + IntegerText(minor) + L"." + IntegerText(revision);

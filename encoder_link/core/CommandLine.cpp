@@ -1,6 +1,7 @@
 #include "encoder_link/core/CommandLine.h"
 
 #include "encoder_link/core/EncodeError.h"
+#include "encoder_link/core/LinkText.h"
 
 std::wstring BuildOptions(bool twoPass, bool overwrite) {
     std::wstring options = L"-x l ";
@@ -30,10 +31,7 @@ std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& 
 
 std::wstring EncoderCommandLine(const std::wstring& sourcePath, const std::wstring& options) {
     if (sourcePath.find(L'"') != std::wstring::npos) {
-        throw EncodeError{kEncoderLinkErrorNumber,
-                          L"The source file's path contains a double quote, which the encoder "
-                          L"cannot receive: " +
-                              sourcePath};
+        throw EncodeError{kEncoderLinkErrorNumber, QuoteInSourcePathText(sourcePath)};
     }
     return L"x " + BuildArguments(sourcePath, options);
 }

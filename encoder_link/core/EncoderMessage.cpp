@@ -1,6 +1,6 @@
 #include "encoder_link/core/EncoderMessage.h"
 
-#include "encoder_link/core/QuotedLine.h"
+#include "encoder_link/core/LinkText.h"
 
 #include <cstdint>
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -220,8 +220,7 @@ void LineFramer::Clear() {
 }
 
 void LineFramer::Overlong(std::wstring_view start) {
-    overlong_ = L"The encoder sent a line that grew past 1 MiB without CR LF, beginning " +
-                QuotedLine(start) + L".";
+    overlong_ = OverlongLineText(start);
     // Its memory goes back at once.
     std::wstring().swap(pending_);
     std::wstring().swap(joined_);

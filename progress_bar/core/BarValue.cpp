@@ -1,5 +1,7 @@
 #include "progress_bar/core/BarValue.h"
 
+#include "text/NumberWriters.h"
+
 #include <cmath>
 
 int32_t WholePercent(double fraction) {
@@ -15,16 +17,5 @@ int32_t WholePercent(double fraction) {
 }
 
 std::wstring PercentText(double fraction) {
-    // By hand: std::to_wstring would bring the C library's wide printf into
-    // the program for three digits.
-    const int32_t percent = WholePercent(fraction);
-    std::wstring text;
-    if (percent >= 100) {
-        text += static_cast<wchar_t>(L'0' + percent / 100);
-    }
-    if (percent >= 10) {
-        text += static_cast<wchar_t>(L'0' + percent / 10 % 10);
-    }
-    text += static_cast<wchar_t>(L'0' + percent % 10);
-    return text + L"%";
+    return IntegerText(WholePercent(fraction)) + L"%";
 }

@@ -12,29 +12,6 @@
 
 namespace {
 
-TEST(FormatDecimal, RoundsHalvesToEvenInShortestForm) {
-    const struct {
-        double Value;
-        const wchar_t* Dot;
-        const wchar_t* Comma;
-    } cases[] = {
-        {45.5, L"45.5", L"45,5"},
-        {100, L"100", L"100"},
-        {29.97f, L"29.97", L"29,97"}, // a single-precision value widened
-        {100.0 / 3, L"33.33", L"33,33"},
-        {0.125, L"0.12", L"0,12"}, // exact half: to the even neighbour
-        {0.375, L"0.38", L"0,38"},
-        {2.5, L"2.5", L"2,5"},
-        {-0.001, L"0", L"0"}, // no negative zero
-        {-12.345678, L"-12.35", L"-12,35"},
-        {1e20, L"100000000000000000000", L"100000000000000000000"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FormatDecimal(c.Value, L"."), c.Dot) << c.Value;
-        EXPECT_EQ(FormatDecimal(c.Value, L","), c.Comma) << c.Value;
-    }
-}
-
 TEST(FormatSize, ChoosesTheUnitBeforeRounding) {
     const struct {
         double Bytes;
@@ -61,12 +38,6 @@ TEST(FormatTime, TruncatesToWholeSeconds) {
     EXPECT_EQ(FormatTime(36000000), L"10:00:00");
     EXPECT_EQ(FormatTime(0), L"0:00:00");
     EXPECT_EQ(FormatTime(std::numeric_limits<int32_t>::max()), L"596:31:23");
-}
-
-TEST(PadNumber, PadsWithLeadingZerosOnly) {
-    EXPECT_EQ(PadNumber(5, 3), L"005");
-    EXPECT_EQ(PadNumber(1234, 2), L"1234");
-    EXPECT_EQ(PadNumber(0, 1), L"0");
 }
 
 TEST(ParseNumbers, WholeNumbersAreStrictDecimal32Bit) {

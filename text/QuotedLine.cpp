@@ -1,6 +1,6 @@
-#include "encoder_link/core/QuotedLine.h"
+#include "text/QuotedLine.h"
 
-#include "encoder_link/core/HexText.h"
+#include "text/NumberWriters.h"
 
 namespace {
 

@@ -1,0 +1,29 @@
+// A line of the encoder's output as an error description quotes it.
+
+#include "text/QuotedLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(QuotedLine, ShowsControlCharactersAndCutsLongLines) {
+    const struct {
+        std::wstring Line;
+        std::wstring Quoted;
+    } cases[] = {
+        {L"INIT abc", L"\"INIT abc\""},
+        {L"", L"\"\""},
+        {std::wstring(L"PROGRESS 1\0 2", 13), L"\"PROGRESS 1\\x00 2\""},
+        {L"a\tb\rc\nd\x1b[0m\x7f\x85", L"\"a\\x09b\\x0Dc\\x0Ad\\x1B[0m\\x7F\\x85\""},
+        {L"caf\u00e9 \u3042 C:\\x", L"\"caf\u00e9 \u3042 C:\\x\""},
+        {std::wstring(200, L'7'), L"\"" + std::wstring(200, L'7') + L"\""},
+        {std::wstring(201, L'7'), L"\"" + std::wstring(200, L'7') + L"...\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotedLine(c.Line), c.Quoted) << testing::PrintToString(c.Line);
+    }
+}
+
+} // namespace
