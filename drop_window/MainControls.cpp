@@ -1,6 +1,7 @@
 #include "drop_window/MainControls.h"
 
 #include "drop_window/core/Keyboard.h"
+#include "drop_window/core/WindowText.h"
 #include "progress_bar/ProgressBar.h"
 #include "win32/Dpi.h"
 #include "win32/WindowHelpers.h"
@@ -49,16 +50,16 @@ void MainControls::Create(HWND window, HINSTANCE instance) {
                                  nullptr);
     };
     // Creation order is the tab order.
-    chkOpt_2Pass = make(L"BUTTON", L"2-Pass encoding",
+    chkOpt_2Pass = make(L"BUTTON", kTwoPassCaption,
                         WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
-    chkOpt_Overwrite = make(L"BUTTON", L"Overwrite destination file",
+    chkOpt_Overwrite = make(L"BUTTON", kOverwriteCaption,
                             WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 0);
-    fraDrop = make(L"BUTTON", L"Drop .avs source file here:", WS_VISIBLE | BS_GROUPBOX, 0, 0);
-    cmdStop = make(L"BUTTON", L"Stop", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, kStopId);
+    fraDrop = make(L"BUTTON", kDropCaption, WS_VISIBLE | BS_GROUPBOX, 0, 0);
+    cmdStop = make(L"BUTTON", kStopCaption, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, kStopId);
     txtStatus = make(L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_CENTER | ES_READONLY,
                      WS_EX_CLIENTEDGE, 0);
     // The bar draws no text: its caption is its name for assistive technology.
-    picProgress = make(kProgressBarClass, L"Encode progress", 0, WS_EX_CLIENTEDGE, 0);
+    picProgress = make(kProgressBarClass, kBarName, 0, WS_EX_CLIENTEDGE, 0);
 }
 
 std::array<HWND, static_cast<std::size_t>(Control::Count)> MainControls::All() const {
@@ -93,6 +94,16 @@ void MainControls::Show(WindowLayout layout) const {
     }
 }
 
+HBRUSH MainControls::ColourOf(HWND control, HDC dc) const {
+    if (control != txtStatus) {
+        return nullptr;
+    }
+    // The read-only status box keeps the white of a text box.
+    ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    return ::GetSysColorBrush(COLOR_WINDOW);
+}
+
 bool MainControls::IsChecked(HWND checkBox) const {
     return ::SendMessageW(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -119,4 +130,26 @@ void MainControls::TabFrom(HWND focus, bool backward) const {
         ::SendMessageW(next, EM_SETSEL, 0, -1);
     }
     ::SetFocus(next);
+}
+
+bool MainControls::PreviewKey(MSG& message) const {
+    if (message.message != WM_KEYDOWN) {
+        return false;
+    }
+    switch (message.wParam) {
+    case VK_TAB:
+        // Not left to the dialog manager: it hands Tab to the status box,
+        // which asks for every key, and the focus would stay there.
+        TabFrom(::GetFocus(), ::GetKeyState(VK_SHIFT) < 0);
+        return true;
+    case VK_RETURN:
+    case VK_ESCAPE:
+        // Only characters here, for the key trail on every control: the
+        // window has no default or cancel button, and the dialog manager
+        // would swallow them (and the status box take Esc as "close").
+        ::TranslateMessage(&message);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -31,9 +31,16 @@ struct MainControls {
     // gives the keyboard focus to chkOpt_2Pass.
     void Show(WindowLayout layout) const;
     bool IsChecked(HWND checkBox) const;
+    // The colours of a read-only control for WM_CTLCOLORSTATIC, and its
+    // background brush; null for a control that keeps the system's colours.
+    HBRUSH ColourOf(HWND control, HDC dc) const;
     // Tab (or Shift+Tab, `backward`) from the control that has the focus, or
     // from the window: the next shown tab stop gets the focus, as in a dialog.
     void TabFrom(HWND focus, bool backward) const;
+    // The keys that the window handles before the dialog manager sees them:
+    // Tab and Shift+Tab move the focus (TabFrom); Enter and Esc become
+    // characters only. True when `message` was one of them.
+    bool PreviewKey(MSG& message) const;
 
   private:
     // In the order of Control, which is also the tab order.

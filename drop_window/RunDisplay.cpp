@@ -12,7 +12,6 @@ void RunDisplay::ConnectTaskbar(HWND window) {
 void RunDisplay::RunStarted() {
     taskbar_.RunStarted();
     SetProgress(0);
-    Flush();
 }
 
 void RunDisplay::RunPaused(bool paused) {
@@ -24,30 +23,18 @@ void RunDisplay::RunFailed() {
 }
 
 void RunDisplay::RunEnded() {
-    Flush();
     taskbar_.RunEnded();
 }
 
 void RunDisplay::SetStatusText(const std::wstring& text) {
+    // Laying out the status box's lines is the dearest drawing of a run.
     if (text != statusText_) {
         statusText_ = text;
-        statusChanged_ = true;
+        ::SetWindowTextW(statusBox_, statusText_.c_str());
     }
 }
 
 void RunDisplay::SetProgress(double fraction) {
-    barFraction_ = fraction;
-    barChanged_ = true;
+    bar_.SetProgress(fraction);
     taskbar_.Progress(fraction);
-}
-
-void RunDisplay::Flush() {
-    if (statusChanged_) {
-        statusChanged_ = false;
-        ::SetWindowTextW(statusBox_, statusText_.c_str());
-    }
-    if (barChanged_) {
-        barChanged_ = false;
-        bar_.SetProgress(barFraction_);
-    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What a busy run shows: the status box's text, the bar and the taskbar
-// button. The run sets them as often as lines come; they are drawn once per
-// poll (and before any box), with the last values set.
+// button. The run sets them at most once per poll (EncodeRun::ShowState),
+// and they are drawn at once; a text equal to the one shown costs nothing.
 
 #include "drop_window/TaskbarButton.h"
 #include "drop_window/core/TaskbarProgress.h"
@@ -26,16 +26,11 @@ class RunDisplay {
     void SetStatusText(const std::wstring& text);
     // The fraction arrives unclamped; the bar and the taskbar clamp it.
     void SetProgress(double fraction);
-    // Draws what changed since the last time.
-    void Flush();
 
   private:
     HWND statusBox_ = nullptr;
     ProgressBar bar_;
-    std::wstring statusText_;
-    bool statusChanged_ = false;
-    double barFraction_ = 0;
-    bool barChanged_ = false;
+    std::wstring statusText_; // what the status box shows
     TaskbarProgress taskbar_;
     Win32TaskbarButton taskbarButton_;
 };

@@ -2,9 +2,7 @@
 
 #include "drop_window/core/Keyboard.h"
 #include "drop_window/SystemMenu.h"
-#include "drop_window/core/SystemMenuItems.h"
 #include "drop_window/core/WindowText.h"
-#include "encoder_link/core/CommandLine.h"
 #include "win32/AnsiConversion.h"
 #include "win32/Dpi.h"
 #include "win32/SystemQueries.h"
@@ -21,11 +19,6 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode
 constexpr UINT kStartDelayMs = 100;
-constexpr double kPollIntervalSeconds = 0.120; // two polls are never closer than this
-
-constexpr wchar_t kOutOfMemoryAtBoundary[] =
-    L"TolvaneDrop ran out of memory and could not finish what it was doing.";
-constexpr wchar_t kFailedAtBoundary[] = L"TolvaneDrop could not finish what it was doing.";
 
 } // namespace
 
@@ -33,7 +26,10 @@ frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring(
     : decimalSeparator_(std::move(decimalSeparator)),
       run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
-                  [this](const std::vector<std::wstring>& files) { OnFilesDropped(files); },
+                  [this](const std::vector<std::wstring>& files) {
+                      run_.Drop(files, controls_.IsChecked(controls_.chkOpt_2Pass),
+                                controls_.IsChecked(controls_.chkOpt_Overwrite));
+                  },
                   [this] { OnException(); }) {}
 
 frmTolvaneDrop::~frmTolvaneDrop() {
@@ -48,9 +44,8 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     const VersionNumbers version = ResourceVersion();
-    const std::wstring caption =
-        L"TolvaneDrop " + VersionText(version.Major, version.Minor, version.Revision);
-    ExePath = EncoderPathFor(FolderOfPath(ModulePath()));
+    const std::wstring caption = CaptionText(version.Major, version.Minor, version.Revision);
+    run_.ExePath = EncoderPathFor(FolderOfPath(ModulePath()));
 
     hwnd_ = ::CreateWindowExW(0, kMainWindowClass, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
@@ -88,23 +83,20 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
         if (wParam == kStartTimer) {
-            Carry(lifecycle_.StartTimerFired());
+            run_.Carry(lifecycle_.StartTimerFired());
             return 0;
         }
         break;
     case WM_COMMAND:
         if (LOWORD(wParam) == MainControls::kStopId && HIWORD(wParam) == BN_CLICKED) {
-            Carry(lifecycle_.Stop());
+            run_.Carry(lifecycle_.Stop());
             return 0;
         }
         break;
     case WM_CTLCOLORSTATIC:
-        // The read-only status box keeps the white of a text box.
-        if (reinterpret_cast<HWND>(lParam) == controls_.txtStatus) {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
-            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_WINDOW));
+        if (const HBRUSH brush =
+                controls_.ColourOf(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
+            return reinterpret_cast<LRESULT>(brush);
         }
         break;
     case WM_ACTIVATE:
@@ -127,25 +119,18 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case kLowPriorityCommand:
-            Carry(lifecycle_.LowPriorityToggled());
+        if (const auto action = ChooseRunMenuItem(wParam & 0xFFF0, lifecycle_)) {
+            run_.Carry(*action);
             return 0;
-        case kPauseCommand:
-            Carry(lifecycle_.PauseToggled());
-            return 0;
-        default:
-            break;
         }
         break;
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam) != FALSE) { // the system menu
-            ShowRunItems(reinterpret_cast<HMENU>(wParam), lifecycle_.LowPriority(),
-                         lifecycle_.Paused(), lifecycle_.CanPause());
+            ShowRunItems(reinterpret_cast<HMENU>(wParam), lifecycle_);
         }
         break;
     case WM_CLOSE:
-        Carry(lifecycle_.CloseRequested());
+        run_.Carry(lifecycle_.CloseRequested());
         return 0;
     case WM_QUERYENDSESSION:
         // No box here: Windows waits for the answer. It shows the shutdown
@@ -153,7 +138,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return lifecycle_.AllowsSessionEnd((lParam & ENDSESSION_CRITICAL) != 0) ? TRUE : FALSE;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
-            Carry(lifecycle_.SessionEnding());
+            run_.Carry(lifecycle_.SessionEnding());
         }
         return 0;
     case WM_DESTROY:
@@ -173,68 +158,12 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-void frmTolvaneDrop::Carry(WindowAction action) {
-    for (;;) {
-        switch (action) {
-        case WindowAction::None:
-        case WindowAction::KeepStartTimer:
-            return;
-        case WindowAction::ArmStartTimer:
-            // The run starts from the timer, after the drop has returned to its source.
-            ::SetTimer(hwnd_, kStartTimer, kStartDelayMs, nullptr);
-            return;
-        case WindowAction::StopStartTimer:
-            ::KillTimer(hwnd_, kStartTimer);
-            return;
-        case WindowAction::StartRun:
-            ::KillTimer(hwnd_, kStartTimer);
-            action = run_.RunEncode(ExePath, SourceFile, Options);
-            break;
-        case WindowAction::RequestEncoderClose:
-        case WindowAction::ResumeAndRequestEncoderClose:
-        case WindowAction::PauseEncoder:
-        case WindowAction::ResumeEncoder:
-        case WindowAction::ApplyPriority:
-            action = run_.Carry(action);
-            break;
-        case WindowAction::AskCloseQuestion:
-            action = lifecycle_.QuestionAnswered(
-                OpenBox(kCloseQuestion, L"TolvaneDrop", MB_YESNO | MB_ICONQUESTION) == IDYES);
-            break;
-        case WindowAction::AskLeaveRunning:
-            action = lifecycle_.QuestionAnswered(OpenBox(kLeaveRunningQuestion, L"TolvaneDrop",
-                                                         MB_YESNO | MB_ICONQUESTION) == IDYES);
-            break;
-        case WindowAction::DestroyWindow:
-            if (hwnd_ != nullptr) {
-                ::DestroyWindow(hwnd_);
-            }
-            return;
-        }
-    }
-}
-
 bool frmTolvaneDrop::PreTranslate(MSG& message) {
     if (hwnd_ == nullptr || (message.hwnd != hwnd_ && !::IsChild(hwnd_, message.hwnd))) {
         return false;
     }
-    if (message.message == WM_KEYDOWN) {
-        switch (message.wParam) {
-        case VK_TAB:
-            // Not left to the dialog manager: it hands Tab to the status box,
-            // which asks for every key, and the focus would stay there.
-            controls_.TabFrom(::GetFocus(), ::GetKeyState(VK_SHIFT) < 0);
-            return true;
-        case VK_RETURN:
-        case VK_ESCAPE:
-            // Only characters here, for the key trail on every control: the
-            // window has no default or cancel button, and the dialog manager
-            // would swallow them (and the status box take Esc as "close").
-            ::TranslateMessage(&message);
-            return true;
-        default:
-            break;
-        }
+    if (controls_.PreviewKey(message)) {
+        return true;
     }
     if (message.message == WM_CHAR && IsTrailCharacter(static_cast<wchar_t>(message.wParam))) {
         // The pump calls this outside the window procedure and its boundary.
@@ -256,16 +185,6 @@ bool frmTolvaneDrop::DropAcceptedAt(POINT screenPoint) const {
     return ::PtInRect(&frame, screenPoint) != FALSE;
 }
 
-void frmTolvaneDrop::OnFilesDropped(const std::vector<std::wstring>& files) {
-    const WindowAction action = lifecycle_.Drop(files.size());
-    if (action == WindowAction::ArmStartTimer) {
-        Options = BuildOptions(controls_.IsChecked(controls_.chkOpt_2Pass),
-                               controls_.IsChecked(controls_.chkOpt_Overwrite));
-        SourceFile = files[0];
-    }
-    Carry(action);
-}
-
 void frmTolvaneDrop::OnKeyPress(wchar_t character) {
     bool matched = false;
     for (char code : AnsiBytesOf(character)) {
@@ -279,14 +198,13 @@ void frmTolvaneDrop::OnKeyPress(wchar_t character) {
 }
 
 int frmTolvaneDrop::OpenBox(const wchar_t* text, const wchar_t* title, UINT flags) {
-    display_.Flush(); // the box shows the run as it was at its line
     lifecycle_.BoxOpened();
     return ::MessageBoxW(hwnd_, text, title, flags);
 }
 
 void frmTolvaneDrop::NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags) {
     OpenBox(text, title, flags);
-    Carry(lifecycle_.BoxClosed());
+    run_.Carry(lifecycle_.BoxClosed());
 }
 
 void frmTolvaneDrop::OnException() noexcept {
@@ -299,7 +217,7 @@ void frmTolvaneDrop::OnException() noexcept {
     }
     try {
         // The texts are constants: memory may have run out.
-        NoticeBox(outOfMemory ? kOutOfMemoryAtBoundary : kFailedAtBoundary, L"Error",
+        NoticeBox(outOfMemory ? kOutOfMemoryAtBoundaryText : kFailedAtBoundaryText, kErrorTitle,
                   MB_OK | MB_ICONERROR);
     } catch (...) {
         // What the box led to failed as well; the window carries on.
@@ -307,7 +225,7 @@ void frmTolvaneDrop::OnException() noexcept {
 }
 
 void frmTolvaneDrop::ShowBusyLayout() {
-    waitingForPoll_ = false;
+    pollTimer_.Restart();
     display_.RunStarted();
     controls_.Show(WindowLayout::Busy);
 }
@@ -325,14 +243,18 @@ void frmTolvaneDrop::SetProgress(double fraction) {
     display_.SetProgress(fraction);
 }
 
-void frmTolvaneDrop::ShowErrorBox(const wchar_t* text) {
-    NoticeBox(text, L"Error", MB_OK | MB_ICONERROR);
+bool frmTolvaneDrop::IsMinimised() const {
+    return ::IsIconic(hwnd_) != FALSE;
 }
 
-void frmTolvaneDrop::ShowFailureBox(const wchar_t* text) {
+void frmTolvaneDrop::ShowEncoderError(const wchar_t* text) {
+    NoticeBox(text, kErrorTitle, MB_OK | MB_ICONERROR);
+}
+
+void frmTolvaneDrop::ShowRunFailure(const wchar_t* text) {
     display_.RunFailed();
     FlashIfInBackground(hwnd_);
-    NoticeBox(text, L"Error", MB_OK | MB_ICONERROR);
+    NoticeBox(text, kErrorTitle, MB_OK | MB_ICONERROR);
     display_.RunEnded();
 }
 
@@ -341,26 +263,36 @@ void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
     NoticeBox(text, title, MB_OK | MB_ICONINFORMATION);
 }
 
+bool frmTolvaneDrop::AskYesNo(const wchar_t* question) {
+    return OpenBox(question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
 }
 
+void frmTolvaneDrop::ArmStartTimer() {
+    ::SetTimer(hwnd_, kStartTimer, kStartDelayMs, nullptr);
+}
+
+void frmTolvaneDrop::CancelStartTimer() {
+    ::KillTimer(hwnd_, kStartTimer);
+}
+
+void frmTolvaneDrop::DestroyWindow() {
+    if (hwnd_ != nullptr) {
+        ::DestroyWindow(hwnd_);
+    }
+}
+
 PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
-    if (!waitingForPoll_) {
-        // Once per poll. A minimised window shows none of it, so what changed
-        // waits for the first poll after the window is restored; the taskbar
-        // button, which shows, follows every poll.
-        if (!::IsIconic(hwnd_)) {
-            display_.Flush();
-        }
-        waitingForPoll_ = true;
-        nextPollAt_ = PumpClock() + kPollIntervalSeconds;
-    }
     const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
-    const PumpEnd end = PumpUntil(*this, nextPollAt_, windowGoes, static_cast<HANDLE>(outputEvent));
-    if (end == PumpEnd::Signalled) {
+    switch (pollTimer_.Wait(*this, windowGoes, static_cast<HANDLE>(outputEvent))) {
+    case PumpEnd::Signalled:
         return PollWait::OutputArrived;
+    case PumpEnd::DeadlinePassed:
+        return PollWait::PollDue;
+    default:
+        return PollWait::WindowGoes;
     }
-    waitingForPoll_ = false;
-    return end == PumpEnd::DeadlinePassed ? PollWait::PollDue : PollWait::WindowGoes;
 }

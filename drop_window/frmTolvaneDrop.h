@@ -2,18 +2,18 @@
 // The main window: two option boxes and a frame that takes one dropped file;
 // while an encode runs, a Stop button, the status box and the progress bar.
 // The window only adapts: it creates and lays out its controls, hands every
-// event to the run's lifecycle, carries out what comes back, and draws.
+// event to the run's lifecycle, whose decision the run carries out, and draws
+// and opens the boxes that the run asks for.
 
 #include "drop_window/DropTarget.h"
 #include "drop_window/MainControls.h"
 #include "drop_window/RunDisplay.h"
-#include "drop_window/SystemHolds.h"
+#include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
 #include "drop_window/core/RunLifecycle.h"
 #include "win32/BaseWindow.h"
 #include "win32/MessagePump.h"
-#include "win32/ScopedWin32.h"
 #include "win32/SystemQueries.h"
 #include "win32/WindowHelpers.h"
 
@@ -49,11 +49,16 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ShowIdle() override;
     void SetStatusText(const std::wstring& text) override;
     void SetProgress(double fraction) override;
-    void ShowErrorBox(const wchar_t* text) override;
-    void ShowFailureBox(const wchar_t* text) override;
+    bool IsMinimised() const override;
+    void ShowEncoderError(const wchar_t* text) override;
+    void ShowRunFailure(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
+    bool AskYesNo(const wchar_t* question) override;
     PollWait WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
+    void ArmStartTimer() override;
+    void CancelStartTimer() override;
+    void DestroyWindow() override;
 
   private:
     friend class BaseWindow<frmTolvaneDrop>;
@@ -65,24 +70,16 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
 
     void ApplyLayout(int dpi);
     bool DropAcceptedAt(POINT screenPoint) const;
-    void OnFilesDropped(const std::vector<std::wstring>& files);
     void OnKeyPress(wchar_t character);
-    // Does what the lifecycle asked for, and whatever that leads to in turn.
-    void Carry(WindowAction action);
     // A modal box of the tool; the lifecycle counts it while it is open.
     int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
+    // The same for a box with only OK, whose closing the lifecycle hears of.
     void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
 
     MainControls controls_;
     FocusKeeper focusKeeper_;
-
     RunDisplay display_;
-    bool waitingForPoll_ = false; // a wait for the next poll has begun
-    double nextPollAt_ = 0;       // when it is due, on the PumpClock
-
-    std::wstring ExePath;
-    std::wstring SourceFile;
-    std::wstring Options;
+    PollTimer pollTimer_{0.120}; // two polls are never closer than 120 ms
 
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer

@@ -106,8 +106,8 @@ void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
     framer_.Clear();
     received_.clear();
-    PendingBytes_.clear();
-    AnsiLayout_ = CodePageLayout{};
+    pendingBytes_.clear();
+    ansiLayout_ = CodePageLayout{};
 }
 
 void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
@@ -130,7 +130,7 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     inheritable.bInheritHandle = TRUE;
 
     CreatePipe();
-    AnsiLayout_ = LayoutOfCodePage(CP_ACP);
+    ansiLayout_ = LayoutOfCodePage(CP_ACP);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof(STARTUPINFOA);
@@ -232,7 +232,7 @@ bool EncoderLink::ReadAvailable(std::wstring& text) {
             return false;
         }
     }
-    text = DecodeReceived(CP_ACP, AnsiLayout_, PendingBytes_, readBuffer_.data(), received);
+    text = DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, readBuffer_.data(), received);
     StartRead(); // the buffer is free again: the output flows on while the lines are handled
     return true;
 }

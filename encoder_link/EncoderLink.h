@@ -3,7 +3,7 @@
 // reads what it writes as it arrives without ever blocking, frames it into
 // lines, asks the encoder's window to close, and closes every handle after a run.
 
-#include "encoder_link/EncoderProcess.h"
+#include "encoder_link/ProcessControl.h"
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/EncoderPort.h"
@@ -80,8 +80,8 @@ class EncoderLink final : public EncoderPort {
     std::vector<char> readBuffer_;
     std::wstring received_; // the text of the last read, which the lines show
     LineFramer framer_;
-    std::string PendingBytes_;    // a character's start whose rest is still in the pipe
-    CodePageLayout AnsiLayout_{}; // of the ANSI code page, filled by StartEncoder
+    std::string pendingBytes_;    // a character's start whose rest is still in the pipe
+    CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     SuspendedThreads suspended_;  // the encoder's threads while it is paused
 };
 

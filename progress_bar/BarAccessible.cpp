@@ -8,6 +8,7 @@
 #include <oleacc.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -114,7 +115,11 @@ class AccessibleBar final : public IAccessible {
         if (!IsSelf(child)) {
             return E_INVALIDARG;
         }
-        return Answer(PercentText(ProgressBar::FractionShownBy(bar_)).c_str(), value);
+        try { // no exception may reach the client's call
+            return Answer(PercentText(ProgressBar::FractionShownBy(bar_)).c_str(), value);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         const HRESULT result = standard_->get_accState(child, state);
@@ -187,7 +192,7 @@ class AccessibleBar final : public IAccessible {
 
 } // namespace
 
-LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam) {
+LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam) noexcept {
     if (static_cast<LONG>(lParam) != OBJID_CLIENT) {
         return 0;
     }
@@ -200,13 +205,19 @@ LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam) {
                                      reinterpret_cast<void**>(standard.out())))) {
         return 0;
     }
-    // Counted from here on: the client's reference keeps it, the last Release frees it.
-    auto* object = std::make_unique<AccessibleBar>(bar, standard.get()).release();
+    // Counted from here on: the client's reference keeps it, the last Release
+    // frees it. Called from the bar's window procedure, so nothing may throw.
+    AccessibleBar* object = nullptr;
+    try {
+        object = std::make_unique<AccessibleBar>(bar, standard.get()).release();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     const LRESULT result = oleacc.ResultFromObject(__uuidof(IAccessible), wParam, object);
     object->Release();
     return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
 }
 
-void NotifyBarValueChanged(HWND bar) {
+void NotifyBarValueChanged(HWND bar) noexcept {
     ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
 }

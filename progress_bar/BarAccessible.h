@@ -8,8 +8,9 @@
 #include <windows.h>
 
 // The answer to the bar's WM_GETOBJECT: an object for OBJID_CLIENT, 0 (so
-// that DefWindowProc answers) for any other object or when none can be made.
-LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam);
+// that DefWindowProc answers) for any other object or when none can be made,
+// memory having run out included.
+LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Tells listening clients that the bar's value has changed.
-void NotifyBarValueChanged(HWND bar);
+void NotifyBarValueChanged(HWND bar) noexcept;

@@ -110,10 +110,10 @@ void ProgressBar::SetUp(HWND picture) {
     barWidth_ = client.right - client.left;
     barHeight_ = client.bottom - client.top;
 
-    BarDone_.Create(barWidth_, barHeight_);
-    BarDone_.FillFade(kBarFadeStart, kBarFadeEnd);
-    BarRemaining_.Create(barWidth_, barHeight_);
-    BarRemaining_.FillSolid(kBarRemainingColor);
+    barDone_.Create(barWidth_, barHeight_);
+    barDone_.FillFade(kBarFadeStart, kBarFadeEnd);
+    barRemaining_.Create(barWidth_, barHeight_);
+    barRemaining_.FillSolid(kBarRemainingColor);
     image_.Create(barWidth_, barHeight_);
     imageDone_ = -1; // the new image holds nothing yet
 
@@ -129,19 +129,19 @@ double ProgressBar::FractionShownBy(HWND picture) {
 void ProgressBar::SetProgress(double fraction, bool refreshNow) {
     const bool valueChanges = WholePercent(fraction) != WholePercent(fraction_);
     fraction_ = fraction;
-    if (image_.IsValid() && BarDone_.IsValid() && BarRemaining_.IsValid()) {
+    if (image_.IsValid() && barDone_.IsValid() && barRemaining_.IsValid()) {
         const int32_t done = DoneColumns(barWidth_, fraction);
         if (imageDone_ < 0) {
-            ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, BarDone_.DCHandle(), 0, 0, SRCCOPY);
+            ::BitBlt(image_.DCHandle(), 0, 0, done, barHeight_, barDone_.DCHandle(), 0, 0, SRCCOPY);
             ::BitBlt(image_.DCHandle(), done, 0, barWidth_ - done, barHeight_,
-                     BarRemaining_.DCHandle(), done, 0, SRCCOPY);
+                     barRemaining_.DCHandle(), done, 0, SRCCOPY);
             Unshown(0, barWidth_);
         } else if (done != imageDone_) {
             // Only the columns between the old edge and the new one change:
             // under Wine a whole bar's copy and repaint costs several times more.
             const int32_t from = std::min(done, imageDone_);
             const int32_t to = std::max(done, imageDone_);
-            const clsBitmap& part = done > imageDone_ ? BarDone_ : BarRemaining_;
+            const clsBitmap& part = done > imageDone_ ? barDone_ : barRemaining_;
             ::BitBlt(image_.DCHandle(), from, 0, to - from, barHeight_, part.DCHandle(), from, 0,
                      SRCCOPY);
             Unshown(from, to);

@@ -50,8 +50,8 @@ class ProgressBar {
 
     int32_t BarWidth() const { return barWidth_; }
     int32_t BarHeight() const { return barHeight_; }
-    const clsBitmap& BarDone() const { return BarDone_; }
-    const clsBitmap& BarRemaining() const { return BarRemaining_; }
+    const clsBitmap& BarDone() const { return barDone_; }
+    const clsBitmap& BarRemaining() const { return barRemaining_; }
     // What the control shows, BarWidth x BarHeight.
     const clsBitmap& Image() const { return image_; }
     HWND Picture() const { return picture_; }
@@ -75,7 +75,7 @@ class ProgressBar {
     int32_t imageDone_ = -1;  // done columns in the image; -1 before the first drawing
     int32_t unshownFrom_ = 0; // columns drawn into the image since the screen last showed them
     int32_t unshownTo_ = 0;
-    clsBitmap BarDone_;
-    clsBitmap BarRemaining_;
+    clsBitmap barDone_;
+    clsBitmap barRemaining_;
     clsBitmap image_;
 };

@@ -1,7 +1,11 @@
 #pragma once
-// One window-procedure thunk for the program's windows: the object behind a
-// window is found from the window, every message goes to its OnMessage, and
-// no exception crosses into the system's code that called it.
+// One window-procedure thunk for the windows that an object of the program
+// creates (the main window): the object behind a window is found from the
+// window, every message goes to its OnMessage, and no exception crosses into
+// the system's code that called it. (The progress bar is a control that the
+// window creates and a ProgressBar attaches to later, and that paints itself
+// while none is attached; its own procedure, in ProgressBar.cpp, lets no
+// exception out either.)
 
 #include <windows.h>
 

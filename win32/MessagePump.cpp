@@ -61,3 +61,15 @@ PumpEnd PumpUntil(MessageFilter& filter, double deadline, const std::function<bo
             count != 0;
     }
 }
+
+PumpEnd PollTimer::Wait(MessageFilter& filter, const std::function<bool()>& stop, HANDLE event) {
+    if (!waiting_) {
+        waiting_ = true;
+        deadline_ = PumpClock() + interval_;
+    }
+    const PumpEnd end = PumpUntil(filter, deadline_, stop, event);
+    if (end != PumpEnd::Signalled) {
+        waiting_ = false;
+    }
+    return end;
+}

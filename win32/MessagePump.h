@@ -52,3 +52,19 @@ enum class PumpEnd {
 // `event` (if not null) is set.
 PumpEnd PumpUntil(MessageFilter& filter, double deadline, const std::function<bool()>& stop,
                   HANDLE event = nullptr);
+
+// The waits between the polls of an encode run: the first Wait after a poll
+// sets the deadline `interval` seconds on, and a wait that the event cut short
+// goes on with the same deadline at the next call.
+class PollTimer {
+  public:
+    explicit PollTimer(double interval) : interval_(interval) {}
+    PumpEnd Wait(MessageFilter& filter, const std::function<bool()>& stop, HANDLE event);
+    // The next Wait starts a new poll's wait.
+    void Restart() { waiting_ = false; }
+
+  private:
+    double interval_;
+    bool waiting_ = false; // a wait for the next poll has begun
+    double deadline_ = 0;  // when it is due, on the PumpClock
+};

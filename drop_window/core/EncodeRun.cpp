@@ -2,35 +2,29 @@
 
 #include "drop_window/core/NumberText.h"
 #include "drop_window/core/WindowText.h"
-#include "text/NumberWriters.h"
-#include "text/QuotedLine.h"
+#include "encoder_link/core/CommandLine.h"
 
 #include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
 
-const wchar_t kDoneText[] = L"Encode completed successfully!";
-const wchar_t kDoneTitle[] = L"Done";
-const wchar_t kWaitingForStopText[] = L"\r\n\r\nWaiting for Tolvane to stop...";
-const wchar_t kOutOfMemoryText[] = L"Not enough memory for the encoder's output.";
-
 namespace {
 
-// Error numbers of faults found while handling a message.
-constexpr int kMissingArgument = 9;
-constexpr int kNotANumber = 13;
-constexpr int kDivisionByZero = 11;
-constexpr int kOverflow = 6;
+// The numbers of the faults found while handling a message, as the classic
+// BASIC run-time errors number them.
+constexpr int kMissingArgument = 9; // subscript out of range: no such argument
+constexpr int kNotANumber = 13;     // type mismatch: a text that is no number
+constexpr int kDivisionByZero = 11; // division by zero
+constexpr int kOverflow = 6;        // overflow
 
-[[noreturn]] void Fault(int number, const std::wstring& what, const EncoderMessage& message) {
-    throw EncodeError{number,
-                      what + L" in the encoder's message " + QuotedLine(message.Line) + L"."};
+[[noreturn]] void Fault(int number, const std::wstring& fault, const EncoderMessage& message) {
+    throw EncodeError{number, MalformedMessageText(fault, message.Line)};
 }
 
 std::wstring_view Arg(const EncoderMessage& message, int32_t index) {
     if (index >= message.ArgCount) {
-        Fault(kMissingArgument, L"Argument " + IntegerText(index) + L" is missing", message);
+        Fault(kMissingArgument, MissingArgumentText(index), message);
     }
     return message.Args[static_cast<std::size_t>(index)];
 }
@@ -38,24 +32,24 @@ std::wstring_view Arg(const EncoderMessage& message, int32_t index) {
 void CheckNumber(NumberFault fault, int32_t index, const wchar_t* kind,
                  const EncoderMessage& message) {
     if (fault == NumberFault::NotANumber) {
-        Fault(kNotANumber, L"Argument " + IntegerText(index) + L" is not " + kind, message);
+        Fault(kNotANumber, NotANumberText(index, kind), message);
     }
     if (fault == NumberFault::Overflow) {
-        Fault(kOverflow, L"Argument " + IntegerText(index) + L" is too large for " + kind, message);
+        Fault(kOverflow, TooLargeText(index, kind), message);
     }
 }
 
 // 32-bit signed arithmetic of the progress fraction: an overflow is a fault.
 int32_t Checked(long long value, const EncoderMessage& message) {
     if (value > INT32_MAX || value < INT32_MIN) {
-        Fault(kOverflow, L"Overflow while computing the progress", message);
+        Fault(kOverflow, kProgressOverflowText, message);
     }
     return static_cast<int32_t>(value);
 }
 
 double Divide(double dividend, double divisor, const EncoderMessage& message) {
     if (divisor == 0) {
-        Fault(kDivisionByZero, L"Division by zero", message);
+        Fault(kDivisionByZero, kDivisionByZeroText, message);
     }
     return dividend / divisor;
 }
@@ -71,6 +65,66 @@ void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
     decimalSeparator_ = std::move(decimalSeparator);
 }
 
+void EncodeRun::Drop(const std::vector<std::wstring>& files, bool twoPass, bool overwrite) {
+    const RunAction action = lifecycle_.Drop(files.size());
+    if (action == RunAction::ArmStartTimer) {
+        Options = BuildOptions(twoPass, overwrite);
+        SourceFile = files[0];
+    }
+    Carry(action);
+}
+
+void EncodeRun::Carry(RunAction action) {
+    while (action != RunAction::None) {
+        switch (action) {
+        case RunAction::ArmStartTimer:
+            // The run starts from the timer, after the drop has returned to its source.
+            window_.ArmStartTimer();
+            return;
+        case RunAction::CancelStartTimer:
+            window_.CancelStartTimer();
+            return;
+        case RunAction::StartRun:
+            window_.CancelStartTimer();
+            action = RunEncode();
+            break;
+        case RunAction::AskCloseQuestion:
+            action = lifecycle_.QuestionAnswered(window_.AskYesNo(kCloseQuestion));
+            break;
+        case RunAction::AskLeaveRunning:
+            action = lifecycle_.QuestionAnswered(window_.AskYesNo(kLeaveRunningQuestion));
+            break;
+        case RunAction::DestroyWindow:
+            window_.DestroyWindow();
+            return;
+        default:
+            action = CarryOnEncoder(action);
+            break;
+        }
+    }
+}
+
+RunAction EncodeRun::CarryOnEncoder(RunAction action) {
+    switch (action) {
+    case RunAction::ResumeAndRequestEncoderClose:
+        ResumeEncoder(); // a suspended window cannot take the request
+        return RequestEncoderClose();
+    case RunAction::RequestEncoderClose:
+        return RequestEncoderClose();
+    case RunAction::PauseEncoder:
+        PauseEncoder();
+        return RunAction::None;
+    case RunAction::ResumeEncoder:
+        ResumeEncoder();
+        return RunAction::None;
+    case RunAction::ApplyPriority:
+        encoder_.SetLowPriority(lifecycle_.LowPriority());
+        return RunAction::None;
+    default:
+        return RunAction::None;
+    }
+}
+
 void EncodeRun::ShowBusy() {
     Succeeded = false;
     errorShown_ = false;
@@ -83,24 +137,23 @@ void EncodeRun::ShowBusy() {
     window_.ShowBusyLayout();
 }
 
-WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstring& sourceFile,
-                                  const std::wstring& options) noexcept {
+RunAction EncodeRun::RunEncode() noexcept {
     try {
         ShowBusy();
-        encoder_.StartEncoder(exePath, sourceFile, options);
-        keepAwakeReason_ = KeepAwakeReason(sourceFile);
+        encoder_.StartEncoder(ExePath, SourceFile, Options);
+        keepAwakeReason_ = KeepAwakeReason(SourceFile);
         holds_.KeepAwake(keepAwakeReason_);
         holds_.BlockShutdown();
         if (lifecycle_.LowPriority()) {
             encoder_.SetLowPriority(true);
         }
-        SetStatus(L"\r\n\r\nWaiting for Tolvane to start...");
+        SetStatus(kWaitingForStartText);
         std::vector<std::wstring_view> lines;
         EncoderMessage message; // reused: a burst of lines allocates nothing
         bool ended = false;
         while (!ended && HandleOutput(lines, message)) {
             ShowState(); // once per poll, as the last line left it
-            if (lifecycle_.Poll() == WindowAction::RequestEncoderClose) {
+            if (lifecycle_.Poll() == RunAction::RequestEncoderClose) {
                 RequestEncoderClose();
             }
             // Until the next poll, output is handled as it arrives, one slice
@@ -116,10 +169,10 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
                 return lifecycle_.RunFinished();
             }
         }
-        ShowState();
+        ShowStateForBox();
         const uint32_t exitCode = encoder_.ExitCode(); // while its process handle is open
         LetGo();
-        const WindowAction end = lifecycle_.RunFinished();
+        const RunAction end = lifecycle_.RunFinished();
         // A tool that closes once the encoder has stopped has nothing more to show.
         if (lifecycle_.State() != RunState::Idle) {
             return end;
@@ -131,7 +184,7 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
             // It died, or quit without saying why: after hours away, the user
             // must not take that for a Stop. The busy layout under the box
             // shows how far it came.
-            window_.ShowFailureBox(UnfinishedEncodeText(exitCode).c_str());
+            window_.ShowRunFailure(UnfinishedEncodeText(exitCode).c_str());
             window_.ShowIdle();
         } else {
             window_.ShowIdle();
@@ -142,7 +195,7 @@ WindowAction EncodeRun::RunEncode(const std::wstring& exePath, const std::wstrin
     } catch (const std::bad_alloc&) {
         return Fail(kOutOfMemoryText);
     } catch (...) {
-        return Fail(L"The encode ended on an unexpected error.");
+        return Fail(kUnexpectedFailureText);
     }
 }
 
@@ -157,17 +210,17 @@ bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessa
     return true;
 }
 
-WindowAction EncodeRun::Fail(const wchar_t* description) noexcept {
+RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
     try {
-        ShowState(); // the status as at the line that failed
+        ShowStateForBox(); // the status as at the line that failed
     } catch (...) {
     }
     // Over before the box: a close request while it is open just closes.
-    const WindowAction end = lifecycle_.RunFinished();
+    const RunAction end = lifecycle_.RunFinished();
     // The box may stay open all night.
     ReleaseHolds();
     try {
-        window_.ShowFailureBox(description);
+        window_.ShowRunFailure(description);
     } catch (...) {
         // The window shows its boxes without allocating; nothing is left to try.
     }
@@ -204,30 +257,9 @@ void EncodeRun::ResumeEncoder() {
     window_.ShowPaused(false);
 }
 
-WindowAction EncodeRun::Carry(WindowAction action) {
-    switch (action) {
-    case WindowAction::ResumeAndRequestEncoderClose:
-        ResumeEncoder();
-        return RequestEncoderClose();
-    case WindowAction::RequestEncoderClose:
-        return RequestEncoderClose();
-    case WindowAction::PauseEncoder:
-        PauseEncoder();
-        return WindowAction::None;
-    case WindowAction::ResumeEncoder:
-        ResumeEncoder();
-        return WindowAction::None;
-    case WindowAction::ApplyPriority:
-        encoder_.SetLowPriority(lifecycle_.LowPriority());
-        return WindowAction::None;
-    default:
-        return action;
-    }
-}
-
-WindowAction EncodeRun::RequestEncoderClose() {
+RunAction EncodeRun::RequestEncoderClose() {
     const bool delivered = encoder_.RequestEncoderClose(static_cast<uint32_t>(EncoderWindow));
-    const WindowAction next = lifecycle_.CloseRequestSent(delivered);
+    const RunAction next = lifecycle_.CloseRequestSent(delivered);
     if (lifecycle_.HoldsRunStatus()) {
         window_.SetStatusText(kWaitingForStopText);
     }
@@ -240,24 +272,20 @@ void EncodeRun::SetStatus(const std::wstring& text) {
     }
 }
 
-void EncodeRun::SetStatusLater(std::wstring text) {
-    statusText_ = std::move(text);
-    statusToShow_ = StatusShown::Text;
+void EncodeRun::ShowState() {
+    DrawState(false);
 }
 
-void EncodeRun::ShowState() {
-    const StatusShown status = statusToShow_;
-    statusToShow_ = StatusShown::Nothing;
-    if (status == StatusShown::Text) {
-        SetStatus(statusText_);
-    } else if (status == StatusShown::Progress) {
-        const ProgressStatus& p = progress_;
-        SetStatus(L"\r\nPass " + IntegerText(p.CurrentPass) + L"/" + IntegerText(p.PassCount) +
-                  L" (" + FormatDecimal(p.Percentage, decimalSeparator_) + L"%)\r\nFrame " +
-                  IntegerText(p.Frame) + L"/" + IntegerText(p.FrameCount) + L" (" +
-                  FormatDecimal(p.FramesPerSecond, decimalSeparator_) + L" FPS)\r\nSize: " +
-                  FormatSize(p.SizeBytes, decimalSeparator_) + L"\r\nETA " +
-                  FormatTime(p.MillisecondsLeft));
+void EncodeRun::ShowStateForBox() {
+    DrawState(true);
+}
+
+void EncodeRun::DrawState(bool evenIfMinimised) {
+    if (statusToShow_ != StatusShown::Nothing && (evenIfMinimised || !window_.IsMinimised())) {
+        const StatusShown status = statusToShow_;
+        statusToShow_ = StatusShown::Nothing;
+        SetStatus(status == StatusShown::Text ? statusText_
+                                              : ProgressStatusText(progress_, decimalSeparator_));
     }
     if (fractionToShow_) {
         fractionToShow_ = false;
@@ -273,20 +301,20 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
     auto Int = [&](int32_t index) {
         int32_t value = 0;
         CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
-                    L"a 32-bit whole number", message);
+                    kWholeNumberKind, message);
         return value;
     };
 
     if (command == std::wstring_view(L"VERSION")) {
-        SetStatusLater(L"\r\n\r\nTolvane v" + std::wstring(Arg(message, 2)) +
-                       L"\r\nWaiting for compressor selection.");
+        statusText_ = VersionStatusText(Arg(message, 2));
+        statusToShow_ = StatusShown::Text;
     } else if (command == std::wstring_view(L"INIT")) {
         EncoderWindow = Int(0);
     } else if (command == std::wstring_view(L"ERROR")) {
         const std::wstring text(Arg(message, 0));
         errorShown_ = true;
-        ShowState(); // the box shows the run as it was at this line
-        window_.ShowErrorBox(text.c_str());
+        ShowStateForBox(); // the box shows the run as it was at this line
+        window_.ShowEncoderError(text.c_str());
     } else if (command == std::wstring_view(L"ENC_START")) {
         PassCount = Int(0);
         FrameCount = Int(1);
@@ -297,15 +325,15 @@ void EncodeRun::HandleMessage(const EncoderMessage& message) {
         const int32_t millisecondsLeft = Int(3);
         float framesPerSecond = 0;
         CheckNumber(ParseSingle(Arg(message, 2), decimalSeparator_, framesPerSecond), 2,
-                    L"a number", message);
+                    kRealNumberKind, message);
         double sizeBytes = 0;
-        CheckNumber(ParseDouble(Arg(message, 1), decimalSeparator_, sizeBytes), 1, L"a number",
+        CheckNumber(ParseDouble(Arg(message, 1), decimalSeparator_, sizeBytes), 1, kRealNumberKind,
                     message);
         const int32_t frame = Int(0);
         ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
     } else if (command == std::wstring_view(L"PASS_END")) {
-        SetStatusLater(L"\r\n\r\nPass " + IntegerText(CurrentPass) + L"/" + IntegerText(PassCount) +
-                       L"\r\nComplete");
+        statusText_ = PassCompleteText(CurrentPass, PassCount);
+        statusToShow_ = StatusShown::Text;
         fraction_ = Divide(CurrentPass, PassCount, message);
         fractionToShow_ = true;
     } else if (command == std::wstring_view(L"ENC_END")) {
@@ -317,8 +345,8 @@ void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, doubl
                              float framesPerSecond, int32_t millisecondsLeft) {
     const double percentage = Divide(frame, FrameCount, message) * 100.0;
     // The text is written at ShowState, from these numbers.
-    progress_ = ProgressStatus{frame,      sizeBytes,   framesPerSecond, millisecondsLeft,
-                               percentage, CurrentPass, PassCount,       FrameCount};
+    progress_ = ProgressNumbers{CurrentPass, PassCount,       percentage, frame,
+                                FrameCount,  framesPerSecond, sizeBytes,  millisecondsLeft};
     statusToShow_ = StatusShown::Progress;
 
     const int32_t framesBefore = Checked(

@@ -1,9 +1,5 @@
 #include "drop_window/core/RunLifecycle.h"
 
-const wchar_t kCloseQuestion[] = L"An encode is running. Stop it and close TolvaneDrop?";
-const wchar_t kLeaveRunningQuestion[] =
-    L"Tolvane has not stopped yet. Close TolvaneDrop anyway and leave it running?";
-
 namespace {
 
 bool IsRunning(RunState state) {
@@ -18,29 +14,31 @@ bool RunLifecycle::AcceptsDrop() const {
     return (state_ == RunState::Idle || state_ == RunState::StartPending) && openBoxes_ == 0;
 }
 
-WindowAction RunLifecycle::Drop(std::size_t fileCount) {
+RunAction RunLifecycle::Drop(std::size_t fileCount) {
     if (!AcceptsDrop() || fileCount != 1) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     state_ = RunState::StartPending; // a second drop before the timer replaces the first
-    return WindowAction::ArmStartTimer;
+    return RunAction::ArmStartTimer;
 }
 
-WindowAction RunLifecycle::StartTimerFired() {
+RunAction RunLifecycle::StartTimerFired() {
     if (openBoxes_ > 0 && state_ == RunState::StartPending) {
-        return WindowAction::KeepStartTimer;
+        // The timer stays armed: it fires again, and the run starts once the
+        // boxes are answered.
+        return RunAction::None;
     }
     if (state_ != RunState::StartPending) {
-        return WindowAction::StopStartTimer;
+        return RunAction::CancelStartTimer;
     }
     state_ = RunState::Running;
     stopped_ = false;
-    return WindowAction::StartRun;
+    return RunAction::StartRun;
 }
 
-WindowAction RunLifecycle::Stop() {
+RunAction RunLifecycle::Stop() {
     if (!IsRunning(state_)) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     // Even a Stop that cannot reach the encoder's window yet, or reaches it
     // late, is the user's: its end is no surprise and no failure.
@@ -48,12 +46,12 @@ WindowAction RunLifecycle::Stop() {
     return RequestClose();
 }
 
-WindowAction RunLifecycle::RequestClose() {
+RunAction RunLifecycle::RequestClose() {
     if (paused_) {
         paused_ = false;
-        return WindowAction::ResumeAndRequestEncoderClose;
+        return RunAction::ResumeAndRequestEncoderClose;
     }
-    return WindowAction::RequestEncoderClose;
+    return RunAction::RequestEncoderClose;
 }
 
 bool RunLifecycle::AllowsSessionEnd(bool critical) const {
@@ -64,66 +62,66 @@ bool RunLifecycle::CanPause() const {
     return state_ == RunState::Running || state_ == RunState::Stopping;
 }
 
-WindowAction RunLifecycle::PauseToggled() {
+RunAction RunLifecycle::PauseToggled() {
     if (!CanPause()) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     paused_ = !paused_;
-    return paused_ ? WindowAction::PauseEncoder : WindowAction::ResumeEncoder;
+    return paused_ ? RunAction::PauseEncoder : RunAction::ResumeEncoder;
 }
 
-WindowAction RunLifecycle::LowPriorityToggled() {
+RunAction RunLifecycle::LowPriorityToggled() {
     lowPriority_ = !lowPriority_;
-    return IsRunning(state_) ? WindowAction::ApplyPriority : WindowAction::None;
+    return IsRunning(state_) ? RunAction::ApplyPriority : RunAction::None;
 }
 
-WindowAction RunLifecycle::CloseRequested() {
+RunAction RunLifecycle::CloseRequested() {
     if (state_ == RunState::Closed) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     if (openBoxes_ > 0) {
         closeRemembered_ = true;
-        return WindowAction::None;
+        return RunAction::None;
     }
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:
         question_ = Question::Close;
-        return WindowAction::AskCloseQuestion;
+        return RunAction::AskCloseQuestion;
     case RunState::Closing:
         question_ = Question::LeaveRunning;
-        return WindowAction::AskLeaveRunning;
+        return RunAction::AskLeaveRunning;
     default:
         state_ = RunState::Closed;
-        return WindowAction::DestroyWindow;
+        return RunAction::DestroyWindow;
     }
 }
 
-WindowAction RunLifecycle::SessionEnding() {
+RunAction RunLifecycle::SessionEnding() {
     if (state_ == RunState::Closed) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     const bool running = IsRunning(state_);
     state_ = RunState::Closed;
-    return running ? RequestClose() : WindowAction::DestroyWindow;
+    return running ? RequestClose() : RunAction::DestroyWindow;
 }
 
 void RunLifecycle::BoxOpened() {
     ++openBoxes_;
 }
 
-WindowAction RunLifecycle::BoxClosed() {
+RunAction RunLifecycle::BoxClosed() {
     if (openBoxes_ > 0) {
         --openBoxes_;
     }
     if (openBoxes_ > 0 || !closeRemembered_) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     closeRemembered_ = false;
     return CloseRequested();
 }
 
-WindowAction RunLifecycle::QuestionAnswered(bool yes) {
+RunAction RunLifecycle::QuestionAnswered(bool yes) {
     if (openBoxes_ > 0) {
         --openBoxes_;
     }
@@ -132,7 +130,7 @@ WindowAction RunLifecycle::QuestionAnswered(bool yes) {
     const Question question = question_;
     question_ = Question::None;
     if (!yes) {
-        return WindowAction::None;
+        return RunAction::None;
     }
     if (question == Question::Close &&
         (state_ == RunState::Running || state_ == RunState::Stopping)) {
@@ -142,43 +140,43 @@ WindowAction RunLifecycle::QuestionAnswered(bool yes) {
     }
     if (question == Question::LeaveRunning && state_ == RunState::Closing) {
         state_ = RunState::Closed;
-        return WindowAction::DestroyWindow;
+        return RunAction::DestroyWindow;
     }
-    return WindowAction::None;
+    return RunAction::None;
 }
 
-WindowAction RunLifecycle::CloseRequestSent(bool delivered) {
+RunAction RunLifecycle::CloseRequestSent(bool delivered) {
     if (state_ == RunState::Closed) {
-        return WindowAction::DestroyWindow; // the session ends: the request went, now the window
+        return RunAction::DestroyWindow; // the session ends: the request went, now the window
     }
     if (!delivered) {
-        return WindowAction::None; // Stop before INIT does nothing; closing tries again
+        return RunAction::None; // Stop before INIT does nothing; closing tries again
     }
     if (state_ == RunState::Running) {
         state_ = RunState::Stopping;
     } else if (state_ == RunState::Closing) {
         closeDelivered_ = true;
     }
-    return WindowAction::None;
+    return RunAction::None;
 }
 
-WindowAction RunLifecycle::Poll() {
-    return state_ == RunState::Closing && !closeDelivered_ ? WindowAction::RequestEncoderClose
-                                                           : WindowAction::None;
+RunAction RunLifecycle::Poll() {
+    return state_ == RunState::Closing && !closeDelivered_ ? RunAction::RequestEncoderClose
+                                                           : RunAction::None;
 }
 
-WindowAction RunLifecycle::RunFinished() {
+RunAction RunLifecycle::RunFinished() {
     paused_ = false; // the encoder is gone, or let go
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:
         state_ = RunState::Idle;
-        return WindowAction::None;
+        return RunAction::None;
     case RunState::Closing:
     case RunState::Closed:
         state_ = RunState::Closed;
-        return WindowAction::DestroyWindow;
+        return RunAction::DestroyWindow;
     default:
-        return WindowAction::None;
+        return RunAction::None;
     }
 }

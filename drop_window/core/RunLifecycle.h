@@ -2,7 +2,7 @@
 // The life of the window around its encode runs, decided in one place: when a
 // drop may start a run, what Stop and closing the window do during a run, how
 // open message boxes hold everything up, and when the window goes away. Every
-// event returns what the window must do; the window only carries it out.
+// event returns what is to be done, which the run carries out (EncodeRun::Carry).
 //
 //   Idle ──drop──▶ StartPending ──timer──▶ Running ──Stop taken──▶ Stopping
 //    ▲                                      │  │                     │
@@ -31,27 +31,22 @@ enum class RunState {
     Closed,       // the window goes away
 };
 
-// What the window must do after an event.
-enum class WindowAction {
+// What is to be done after an event: to the window's start timer, to the
+// encoder, a question to the user, the window's end. EncodeRun::Carry does it.
+enum class RunAction {
     None,
     ArmStartTimer,                // (re)start the one-shot start timer
-    KeepStartTimer,               // leave the timer running: it fires again after the boxes
-    StopStartTimer,               // stop the timer; nothing starts
-    StartRun,                     // stop the timer and run the encode
+    CancelStartTimer,             // stop the start timer; nothing starts
+    StartRun,                     // stop the start timer and run the encode
     RequestEncoderClose,          // send the close request, then report CloseRequestSent
+    ResumeAndRequestEncoderClose, // resume the paused encoder, then as RequestEncoderClose
+    PauseEncoder,                 // suspend the encoder
+    ResumeEncoder,                // let the suspended encoder go on
+    ApplyPriority,                // give the running encoder the priority LowPriority() says
     AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
     DestroyWindow,                // close the window (nothing, if it is gone already)
-    PauseEncoder,                 // suspend the encoder
-    ResumeEncoder,                // let the suspended encoder go on
-    ResumeAndRequestEncoderClose, // resume the encoder, then as RequestEncoderClose
-    ApplyPriority,                // give the running encoder the priority LowPriority() says
 };
-
-// "An encode is running. Stop it and close TolvaneDrop?"
-extern const wchar_t kCloseQuestion[];
-// "Tolvane has not stopped yet. Close TolvaneDrop anyway and leave it running?"
-extern const wchar_t kLeaveRunningQuestion[];
 
 class RunLifecycle {
   public:
@@ -76,33 +71,33 @@ class RunLifecycle {
     bool Paused() const { return paused_; }
     bool LowPriority() const { return lowPriority_; }
 
-    WindowAction Drop(std::size_t fileCount);
-    WindowAction StartTimerFired();
-    WindowAction Stop();
+    RunAction Drop(std::size_t fileCount);
+    RunAction StartTimerFired();
+    RunAction Stop();
     // A close request of the window (its close button, Alt+F4, WM_CLOSE).
-    WindowAction CloseRequested();
+    RunAction CloseRequested();
     // The Windows session ends: the encoder is asked to close and the window goes.
-    WindowAction SessionEnding();
+    RunAction SessionEnding();
     // The system menu's items were chosen.
-    WindowAction PauseToggled();
-    WindowAction LowPriorityToggled();
+    RunAction PauseToggled();
+    RunAction LowPriorityToggled();
 
     // A box of the tool opens or closes (the questions report with QuestionAnswered).
     void BoxOpened();
-    WindowAction BoxClosed();
-    WindowAction QuestionAnswered(bool yes);
+    RunAction BoxClosed();
+    RunAction QuestionAnswered(bool yes);
 
     // After a RequestEncoderClose: whether the encoder's window took it.
-    WindowAction CloseRequestSent(bool delivered);
+    RunAction CloseRequestSent(bool delivered);
     // Before each wait of the run.
-    WindowAction Poll();
+    RunAction Poll();
     // The run has let go of the encoder (it exited, or the run failed or was
     // cut short); comes before the run's final box. Repeating it is harmless.
-    WindowAction RunFinished();
+    RunAction RunFinished();
 
   private:
     // A close request to the encoder, which a paused encoder must be resumed for.
-    WindowAction RequestClose();
+    RunAction RequestClose();
 
     enum class Question { None, Close, LeaveRunning };
 

@@ -149,9 +149,14 @@ struct CountingWindow : RunWindow {
     void ShowIdle() override { ++Calls; }
     void SetStatusText(const std::wstring&) override { ++Calls; }
     void SetProgress(double) override { ++Calls; }
-    void ShowErrorBox(const wchar_t*) override { ++Calls; }
+    void ShowEncoderError(const wchar_t*) override { ++Calls; }
+    void ShowRunFailure(const wchar_t*) override { ++Calls; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
+    bool AskYesNo(const wchar_t*) override { return false; }
     PollWait WaitForNextPoll(void*) override { return PollWait::PollDue; }
+    void ArmStartTimer() override {}
+    void CancelStartTimer() override {}
+    void DestroyWindow() override {}
 };
 
 // Everything arrives in the first poll; the encoder has exited by the second.
@@ -185,7 +190,9 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
         BurstPort port(text);
         RunLifecycle lifecycle;
         EncodeRun run(window, port, lifecycle, L".");
-        run.RunEncode(L"tolvane.exe", L"clip.avs", L"");
+        run.ExePath = L"tolvane.exe";
+        run.SourceFile = L"clip.avs";
+        run.RunEncode();
         // Busy, the waiting text, the last line's status and fraction, the box
         // of an encode that ended without ENC_END, idle.
         if (window.Calls != 6) {

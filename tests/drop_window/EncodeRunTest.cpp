@@ -221,8 +221,11 @@ class Running : public testing::Test {
         }
         return kinds;
     }
-    WindowAction Run() {
-        return run.RunEncode(L"C:\\tool\\tolvane.exe", L"C:\\clips\\a.avs", L"-x l -2");
+    RunAction Run() {
+        run.ExePath = L"C:\\tool\\tolvane.exe";
+        run.SourceFile = L"C:\\clips\\a.avs";
+        run.Options = L"-x l -2";
+        return run.RunEncode();
     }
 };
 
@@ -238,6 +241,80 @@ TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
     EXPECT_EQ(window.Only(L"status")[0].Text, L"\r\n\r\nWaiting for Tolvane to start...");
     EXPECT_EQ(window.Only(L"info")[0].Text, L"Done: Encode completed successfully!");
     EXPECT_EQ(port.Closes, 1);
+}
+
+// A drop takes the file and the check boxes' options for the next run and
+// arms the start timer, whose firing starts the run; what the lifecycle
+// refuses leaves the next run as it was.
+TEST_F(Running, DropArmsTheTimerWhoseFiringStartsTheRunOnTheDroppedFile) {
+    run.ExePath = L"C:\\tool\\tolvane.exe";
+    run.Drop({L"C:\\clips\\one.avs", L"C:\\clips\\two.avs"}, true, true); // two files
+    run.Drop({L"C:\\clips\\first.avs"}, false, true);
+    run.Drop({L"C:\\clips\\second.avs"}, true, false); // before the timer: replaces the first
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm"}));
+    port.Polls = {{L"ENC_END"}};
+    run.Carry(lifecycle.StartTimerFired());
+    EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\second.avs|-x l -2");
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"cancel", L"busy", L"wait",
+                                                  L"idle", L"info"}));
+    run.Carry(lifecycle.StartTimerFired()); // a stale timer only stops
+    EXPECT_EQ(window.Calls.back().What, L"cancel");
+    EXPECT_EQ(lifecycle.State(), RunState::Idle);
+}
+
+// A Stop that the encoder's window takes: the run goes on showing what the
+// encoder writes until it exits, then the window is idle without a box.
+TEST_F(Running, StopTakenShowsTheEncodersLastTextUntilItExits) {
+    lifecycle.Drop(1);
+    lifecycle.StartTimerFired();
+    port.Polls = {{L"INIT 7", L"ENC_START 1 10", L"PASS_START", L"PROGRESS 4 1 1 1"},
+                  {L"PROGRESS 5 2048 1 1"},
+                  {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits == 1) {
+            run.Carry(lifecycle.Stop());
+            EXPECT_EQ(lifecycle.State(), RunState::Stopping);
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Requests, (std::vector<uint32_t>{7}));
+    EXPECT_EQ(window.LastStatus(),
+              L"\r\nPass 1/1 (50%)\r\nFrame 5/10 (1 FPS)\r\nSize: 2 KB\r\nETA 0:00:00");
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"idle"}));
+}
+
+// A minimised window shows no status: the text waits for the first poll
+// after the window is restored, and a box draws it first. The bar follows
+// every poll, for the taskbar button.
+TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
+    port.Polls = {{L"ENC_START 1 10", L"PASS_START", L"PROGRESS 1 1 1 1"},
+                  {L"PROGRESS 2 1 1 1"},
+                  {L"PROGRESS 3 1 1 1"},
+                  {L"PROGRESS 4 1 1 1", L"ERROR :Disk nearly full"},
+                  {}};
+    window.Minimised = true;
+    int waits = 0;
+    window.OnWait = [&] {
+        window.Minimised = ++waits != 2; // restored for the third poll only
+        return true;
+    };
+    Run();
+    std::vector<std::wstring> shown;
+    for (const auto& call : window.Calls) {
+        if (call.What == L"status") {
+            const std::size_t frame = call.Text.find(L"Frame ");
+            shown.push_back(
+                frame == std::wstring::npos ? L"text" : L"frame " + call.Text.substr(frame + 6, 1));
+        } else if (call.What == L"progress") {
+            shown.push_back(L"bar");
+        } else if (call.What != L"wait") {
+            shown.push_back(call.What);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"busy", L"text", L"bar", L"bar", L"frame 3",
+                                                L"bar", L"frame 4", L"bar", L"error", L"idle"}));
 }
 
 // An encoder that exits without ENC_END failed, unless the user stopped it or
@@ -299,12 +376,11 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
         window.OnWait = [&] {
             if (c.PressStop && !pressed) {
                 pressed = true;
-                EXPECT_EQ(lifecycle.Stop(), WindowAction::RequestEncoderClose);
-                run.RequestEncoderClose();
+                run.Carry(lifecycle.Stop());
             }
             return true;
         };
-        EXPECT_EQ(run.RunEncode(L"exe", L"src", L""), WindowAction::None);
+        EXPECT_EQ(run.RunEncode(), RunAction::None);
         std::vector<std::wstring> kinds;
         for (const auto& call : window.Calls) {
             if (call.What != L"status" && call.What != L"progress") {
@@ -354,7 +430,7 @@ TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
         if (!c.Lines.empty()) {
             p.Polls = {c.Lines};
         }
-        r.RunEncode(L"exe", L"src", L"");
+        r.RunEncode();
         const auto errors = w.Only(L"failure");
         ASSERT_EQ(errors.size(), 1u) << c.Name;
         EXPECT_EQ(errors[0].Text.rfind(c.Description, 0), 0u) << c.Name;
@@ -442,30 +518,29 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
     port.DeliverCloseRequests = [](uint32_t window) { return window == 7; };
     int waits = 0;
     window.OnWait = [&] {
-        if (++waits == 1) { // what the window does for a close request and its Yes
-            EXPECT_EQ(lifecycle.CloseRequested(), WindowAction::AskCloseQuestion);
-            lifecycle.BoxOpened();
-            EXPECT_EQ(lifecycle.QuestionAnswered(true), WindowAction::RequestEncoderClose);
-            run.RequestEncoderClose();
+        if (++waits == 1) { // a close request of the window, and Yes to the question
+            run.Carry(lifecycle.CloseRequested());
         }
         return true;
     };
-    EXPECT_EQ(Run(), WindowAction::DestroyWindow);
+    EXPECT_EQ(Run(), RunAction::DestroyWindow);
     // Before INIT the request reaches nobody; after it, it is taken once.
     EXPECT_EQ(port.Requests, (std::vector<uint32_t>{0, 0, 7}));
-    EXPECT_EQ(window.LastStatus(), kWaitingForStopText);
+    EXPECT_EQ(window.LastStatus(), L"\r\n\r\nWaiting for Tolvane to stop...");
     for (const auto& status : window.Only(L"status")) {
         EXPECT_EQ(status.Text.find(L"Frame"), std::wstring::npos) << "a run text while closing";
     }
     // The window goes once the encoder has exited: no idle layout, no Done box.
-    EXPECT_EQ(Kinds(),
-              (std::vector<std::wstring>{L"busy", L"wait", L"wait", L"wait", L"wait", L"wait"}));
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"ask", L"wait", L"wait",
+                                                  L"wait", L"wait"}));
+    ASSERT_EQ(window.Only(L"ask").size(), 1u);
+    EXPECT_EQ(window.Only(L"ask")[0].Text, L"An encode is running. Stop it and close TolvaneDrop?");
     EXPECT_EQ(port.Closes, 1);
     EXPECT_EQ(lifecycle.State(), RunState::Closed);
 }
 
-// A run with what it holds of the system, and the window's part in carrying
-// out what the lifecycle asks for, as frmTolvaneDrop::Carry does it.
+// A run with what it holds of the system; the events of the window go
+// through the run's Carry, as the window's do.
 class Holding : public testing::Test {
   protected:
     RecordingWindow window;
@@ -474,29 +549,13 @@ class Holding : public testing::Test {
     RecordingHolds holds;
     EncodeRun run{window, port, lifecycle, L".", holds};
 
-    void Carry(WindowAction action) {
-        for (;;) {
-            switch (action) {
-            case WindowAction::RequestEncoderClose:
-            case WindowAction::ResumeAndRequestEncoderClose:
-            case WindowAction::PauseEncoder:
-            case WindowAction::ResumeEncoder:
-            case WindowAction::ApplyPriority:
-                action = run.Carry(action);
-                break;
-            case WindowAction::AskCloseQuestion:
-                lifecycle.BoxOpened();
-                action = lifecycle.QuestionAnswered(true);
-                break;
-            default: // a destroyed window just stops the run's waits
-                return;
-            }
-        }
-    }
-    WindowAction Run() {
+    RunAction Run() {
         lifecycle.Drop(1);
         lifecycle.StartTimerFired();
-        return run.RunEncode(L"C:\\tool\\tolvane.exe", L"C:\\clips\\clip one.avs", L"-x l");
+        run.ExePath = L"C:\\tool\\tolvane.exe";
+        run.SourceFile = L"C:\\clips\\clip one.avs";
+        run.Options = L"-x l";
+        return run.RunEncode();
     }
 };
 
@@ -562,26 +621,26 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
             case Act::Nothing:
                 return true;
             case Act::Stop:
-                Carry(lifecycle.Stop());
+                run.Carry(lifecycle.Stop());
                 return true;
             case Act::CloseYes:
-                Carry(lifecycle.CloseRequested());
+                run.Carry(lifecycle.CloseRequested());
                 return true;
             case Act::WindowGoes:
                 return false;
             case Act::Pause:
-                Carry(lifecycle.PauseToggled());
+                run.Carry(lifecycle.PauseToggled());
                 EXPECT_FALSE(holds.Awake); // the system may sleep while the encoder does
                 EXPECT_TRUE(holds.Blocking);
                 return true;
             case Act::PauseThenSessionEnds:
-                Carry(lifecycle.PauseToggled());
+                run.Carry(lifecycle.PauseToggled());
                 [[fallthrough]];
             case Act::SessionEnds:
                 // WM_ENDSESSION, then the window's WM_DESTROY: all is let go
                 // before the window answers, after which Windows may end the
                 // process.
-                Carry(lifecycle.SessionEnding());
+                run.Carry(lifecycle.SessionEnding());
                 run.LetGo();
                 EXPECT_FALSE(holds.HoldsAnything());
                 EXPECT_FALSE(port.Suspended);
@@ -595,7 +654,7 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         EXPECT_FALSE(heldUnderABox);
         EXPECT_FALSE(holds.HoldsAnything());
         EXPECT_FALSE(port.Suspended);
-        EXPECT_GE(port.Closes, 1);
+        EXPECT_EQ(port.Closes, 1);
         if (c.FailStart) {
             EXPECT_EQ(std::count(holds.Calls.begin(), holds.Calls.end(),
                                  L"awake TolvaneDrop is encoding clip one.avs"),
@@ -610,20 +669,20 @@ TEST_F(Holding, PauseLetsTheSystemSleepAndStopResumesTheEncoderBeforeItsCloseReq
     window.OnWait = [&] {
         switch (++waits) {
         case 1:
-            Carry(lifecycle.PauseToggled());
+            run.Carry(lifecycle.PauseToggled());
             EXPECT_TRUE(port.Suspended);
             EXPECT_FALSE(holds.Awake);
             EXPECT_TRUE(holds.Blocking);
             break;
         case 2:
-            Carry(lifecycle.PauseToggled());
+            run.Carry(lifecycle.PauseToggled());
             EXPECT_FALSE(port.Suspended);
             EXPECT_TRUE(holds.Awake);
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
             break;
         case 3:
-            Carry(lifecycle.PauseToggled());
-            Carry(lifecycle.Stop()); // a suspended window could not take the request
+            run.Carry(lifecycle.PauseToggled());
+            run.Carry(lifecycle.Stop()); // a suspended window could not take the request
             break;
         default:
             break;
@@ -644,12 +703,12 @@ TEST_F(Holding, PauseLetsTheSystemSleepAndStopResumesTheEncoderBeforeItsCloseReq
 }
 
 TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
-    EXPECT_EQ(lifecycle.LowPriorityToggled(), WindowAction::None); // while idle
+    EXPECT_EQ(lifecycle.LowPriorityToggled(), RunAction::None); // while idle
     port.Polls = {{L"INIT 7"}, {L"ENC_END"}};
     int waits = 0;
     window.OnWait = [&] {
         if (++waits == 1) {
-            Carry(lifecycle.LowPriorityToggled());
+            run.Carry(lifecycle.LowPriorityToggled());
         }
         return true;
     };
@@ -681,7 +740,7 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         const std::vector<std::wstring>& Lines;
         std::vector<std::wstring> Kinds; // what the window shows, in order
     } cases[] = {
-        {L"busy", success, {L"failure", L"idle"}},
+        {L"busy", success, {L"failure", L"idle"}}, // before the encoder starts
         {L"status", success, {L"busy", L"failure", L"idle"}},
         {L"progress", success, {L"busy", L"failure", L"idle"}},
         {L"wait", success, {L"busy", L"failure", L"idle"}},
@@ -704,7 +763,7 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
                 throw std::bad_alloc();
             }
         };
-        run.RunEncode(L"exe", L"src", L"");
+        run.RunEncode();
         EXPECT_TRUE(thrown);
         std::vector<std::wstring> kinds;
         for (const auto& call : window.Calls) {
@@ -714,9 +773,11 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         }
         EXPECT_EQ(kinds, c.Kinds);
         for (const auto& failure : window.Only(L"failure")) {
-            EXPECT_STREQ(failure.Text.c_str(), kOutOfMemoryText);
+            EXPECT_EQ(failure.Text, L"Not enough memory for the encoder's output.");
         }
-        EXPECT_GE(port.Closes, 1);
+        // The busy layout comes before the encoder's start: nothing to close then.
+        EXPECT_EQ(port.Closes, c.Kinds.front() == L"busy" ? 1 : 0);
+        EXPECT_EQ(port.Started.empty(), port.Closes == 0);
     }
 }
 

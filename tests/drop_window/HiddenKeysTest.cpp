@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(HexText, RoundTripsAnsiCodes) {
+TEST(KeyTrailHex, RoundTripsAnsiCodes) {
     EXPECT_EQ(ToHex("knob"), "6B6E6F62");
     EXPECT_EQ(ToHex(std::string("\x05\xff", 2)), "05FF");
     EXPECT_EQ(FromHex("6B6E6F62"), "knob");

@@ -2,10 +2,12 @@
 // table of cases, each reached by the events that lead there.
 
 #include "drop_window/core/RunLifecycle.h"
+#include "drop_window/core/RunMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,7 +31,7 @@ enum class Event {
     Priority, // the system menu's Low priority
 };
 
-WindowAction Apply(RunLifecycle& lifecycle, Event event) {
+RunAction Apply(RunLifecycle& lifecycle, Event event) {
     switch (event) {
     case Event::Drop:
         return lifecycle.Drop(1);
@@ -45,7 +47,7 @@ WindowAction Apply(RunLifecycle& lifecycle, Event event) {
         return lifecycle.SessionEnding();
     case Event::BoxOpens:
         lifecycle.BoxOpened();
-        return WindowAction::None;
+        return RunAction::None;
     case Event::BoxCloses:
         return lifecycle.BoxClosed();
     case Event::Yes:
@@ -65,12 +67,12 @@ WindowAction Apply(RunLifecycle& lifecycle, Event event) {
     case Event::Priority:
         return lifecycle.LowPriorityToggled();
     }
-    return WindowAction::None;
+    return RunAction::None;
 }
 
 using Events = std::vector<Event>;
 using E = Event;
-using A = WindowAction;
+using A = RunAction;
 using S = RunState;
 
 // The events that lead to each state as the window meets them.
@@ -91,7 +93,7 @@ struct Case {
     const char* Name;
     Events Before;
     Event Event;
-    WindowAction Action;
+    RunAction Action;
     RunState After;
 };
 
@@ -101,7 +103,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class Transition : public testing::TestWithParam<Case> {};
 
-TEST_P(Transition, GivesTheWindowItsActionAndTheNextState) {
+TEST_P(Transition, GivesItsActionAndTheNextState) {
     const Case& c = GetParam();
     RunLifecycle lifecycle;
     for (const Event event : c.Before) {
@@ -121,12 +123,12 @@ const Case kCases[] = {
     {"DropDuringARunDoesNothing", kRunning, E::Drop, A::None, S::Running},
     {"DropWhileABoxIsOpenDoesNothing", {E::BoxOpens}, E::Drop, A::None, S::Idle},
     {"TimerStartsTheRun", kStartPending, E::Timer, A::StartRun, S::Running},
-    {"TimerWaitsForAnOpenBox", Then(kStartPending, {E::BoxOpens}), E::Timer, A::KeepStartTimer,
+    {"TimerWaitsForAnOpenBox", Then(kStartPending, {E::BoxOpens}), E::Timer, A::None,
      S::StartPending},
     {"TimerStartsOnceTheBoxIsAnswered", Then(kStartPending, {E::BoxOpens, E::BoxCloses}), E::Timer,
      A::StartRun, S::Running},
-    {"StaleTimerStops", kIdle, E::Timer, A::StopStartTimer, S::Idle},
-    {"TimerDuringARunStops", kRunning, E::Timer, A::StopStartTimer, S::Running},
+    {"StaleTimerStops", kIdle, E::Timer, A::CancelStartTimer, S::Idle},
+    {"TimerDuringARunStops", kRunning, E::Timer, A::CancelStartTimer, S::Running},
 
     // Stop.
     {"StopSendsTheCloseRequest", kRunning, E::Stop, A::RequestEncoderClose, S::Running},
@@ -149,8 +151,8 @@ const Case kCases[] = {
      A::RequestEncoderClose, S::Closing},
     {"UndeliveredRequestIsSentAtTheNextPoll", kClosing, E::Poll, A::RequestEncoderClose,
      S::Closing},
-    {"AndAtEveryPollAfter", Then(kClosing, {E::Poll, E::NotTaken}), E::Poll, A::RequestEncoderClose,
-     S::Closing},
+    {"UndeliveredRequestIsSentAtEveryPoll", Then(kClosing, {E::Poll, E::NotTaken}), E::Poll,
+     A::RequestEncoderClose, S::Closing},
     {"TakenRequestIsNotSentAgain", Then(kClosing, {E::Poll, E::Taken}), E::Poll, A::None,
      S::Closing},
     {"EncoderGoneClosesTheTool", Then(kClosing, {E::Poll, E::Taken}), E::RunEnds, A::DestroyWindow,
@@ -158,43 +160,44 @@ const Case kCases[] = {
     {"EncoderGoneBeforeItTookTheRequest", kClosing, E::RunEnds, A::DestroyWindow, S::Closed},
     {"SecondCloseWhileWaitingAsksToLeaveItRunning", kClosing, E::Close, A::AskLeaveRunning,
      S::Closing},
-    {"YesLeavesItRunningAndCloses", Then(kClosing, {E::Close, E::BoxOpens}), E::Yes,
+    {"YesToLeavingItRunningCloses", Then(kClosing, {E::Close, E::BoxOpens}), E::Yes,
      A::DestroyWindow, S::Closed},
-    {"NoKeepsWaiting", Then(kClosing, {E::Close, E::BoxOpens}), E::No, A::None, S::Closing},
-    {"AndKeepsSending", Then(kClosing, {E::Close, E::BoxOpens, E::No}), E::Poll,
-     A::RequestEncoderClose, S::Closing},
+    {"NoToLeavingItRunningKeepsWaiting", Then(kClosing, {E::Close, E::BoxOpens}), E::No, A::None,
+     S::Closing},
+    {"NoToLeavingItRunningKeepsSendingTheRequest", Then(kClosing, {E::Close, E::BoxOpens, E::No}),
+     E::Poll, A::RequestEncoderClose, S::Closing},
 
     // A close request while a box is open waits for the box.
     {"CloseUnderABoxIsRemembered", {E::BoxOpens}, E::Close, A::None, S::Idle},
-    {"AndCarriedOutWhenItIsAnswered",
+    {"CloseUnderABoxIsCarriedOutWhenTheBoxIsAnswered",
      {E::BoxOpens, E::Close},
      E::BoxCloses,
      A::DestroyWindow,
      S::Closed},
-    {"DuringARunItAsksThen", Then(kRunning, {E::BoxOpens, E::Close}), E::BoxCloses,
-     A::AskCloseQuestion, S::Running},
-    {"WhileClosingItAsksToLeaveItRunning", Then(kClosing, {E::BoxOpens, E::Close}), E::BoxCloses,
-     A::AskLeaveRunning, S::Closing},
-    {"OnlyOnceTheLastBoxIsAnswered",
+    {"CloseUnderABoxDuringARunAsksWhenTheBoxIsAnswered", Then(kRunning, {E::BoxOpens, E::Close}),
+     E::BoxCloses, A::AskCloseQuestion, S::Running},
+    {"CloseUnderABoxWhileClosingAsksToLeaveItRunning", Then(kClosing, {E::BoxOpens, E::Close}),
+     E::BoxCloses, A::AskLeaveRunning, S::Closing},
+    {"CloseUnderTwoBoxesWaitsForTheSecond",
      {E::BoxOpens, E::BoxOpens, E::Close},
      E::BoxCloses,
      A::None,
      S::Idle},
-    {"TheLastBox",
+    {"CloseUnderTwoBoxesIsCarriedOutAtTheSecond",
      {E::BoxOpens, E::BoxOpens, E::Close, E::BoxCloses},
      E::BoxCloses,
      A::DestroyWindow,
      S::Closed},
-    {"OnceOnly",
+    {"RememberedCloseIsCarriedOutOnceOnly",
      {E::BoxOpens, E::Close, E::BoxCloses, E::BoxOpens},
      E::BoxCloses,
      A::None,
      S::Closed},
-    {"UnderTheDoneBoxItJustCloses", Then(kRunning, {E::RunEnds, E::BoxOpens, E::Close}),
+    {"CloseUnderTheDoneBoxJustCloses", Then(kRunning, {E::RunEnds, E::BoxOpens, E::Close}),
      E::BoxCloses, A::DestroyWindow, S::Closed},
     {"CloseDuringTheQuestionAskedTheSame", Then(kRunning, {E::Close, E::BoxOpens, E::Close}), E::No,
      A::None, S::Running},
-    {"AndIsNotAskedAgainLater",
+    {"CloseDuringTheQuestionIsNotAskedAgainAfterIt",
      Then(kRunning, {E::Close, E::BoxOpens, E::Close, E::No, E::BoxOpens}), E::BoxCloses, A::None,
      S::Running},
     {"BoxWithoutACloseDoesNothing", Then(kRunning, {E::BoxOpens}), E::BoxCloses, A::None,
@@ -204,10 +207,10 @@ const Case kCases[] = {
     {"SessionEndWhileIdleCloses", kIdle, E::SessionEnds, A::DestroyWindow, S::Closed},
     {"SessionEndDuringARunAsksTheEncoderFirst", kRunning, E::SessionEnds, A::RequestEncoderClose,
      S::Closed},
-    {"ThenTheWindowGoes", Then(kRunning, {E::SessionEnds}), E::NotTaken, A::DestroyWindow,
-     S::Closed},
-    {"EvenUnderABox", Then(kClosing, {E::BoxOpens}), E::SessionEnds, A::RequestEncoderClose,
-     S::Closed},
+    {"SessionEndDestroysTheWindowOnceTheRequestWasSent", Then(kRunning, {E::SessionEnds}),
+     E::NotTaken, A::DestroyWindow, S::Closed},
+    {"SessionEndUnderABoxAsksTheEncoderToo", Then(kClosing, {E::BoxOpens}), E::SessionEnds,
+     A::RequestEncoderClose, S::Closed},
 
     // Pause, and every close request to a paused encoder resuming it first.
     {"PauseDuringARunPauses", kRunning, E::Pause, A::PauseEncoder, S::Running},
@@ -217,8 +220,8 @@ const Case kCases[] = {
     {"NoPauseBeforeTheTimer", kStartPending, E::Pause, A::None, S::StartPending},
     {"NoPauseWhileWaitingToClose", kClosing, E::Pause, A::None, S::Closing},
     {"StopWhilePausedResumesFirst", kPaused, E::Stop, A::ResumeAndRequestEncoderClose, S::Running},
-    {"AndOnlyOnce", Then(kPaused, {E::Stop, E::NotTaken}), E::Stop, A::RequestEncoderClose,
-     S::Running},
+    {"StopAfterAResumingStopDoesNotResumeAgain", Then(kPaused, {E::Stop, E::NotTaken}), E::Stop,
+     A::RequestEncoderClose, S::Running},
     {"YesWhilePausedResumesFirst", Then(kPaused, {E::Close, E::BoxOpens}), E::Yes,
      A::ResumeAndRequestEncoderClose, S::Closing},
     {"NoWhilePausedStaysPaused", Then(kPaused, {E::Close, E::BoxOpens, E::No}), E::Pause,
@@ -231,13 +234,13 @@ const Case kCases[] = {
 
     // Low priority: at once for a running encoder, and kept for later runs.
     {"PriorityDuringARunApplies", kRunning, E::Priority, A::ApplyPriority, S::Running},
-    {"AndWhilePaused", kPaused, E::Priority, A::ApplyPriority, S::Running},
-    {"AndWhileWaitingToClose", kClosing, E::Priority, A::ApplyPriority, S::Closing},
+    {"PriorityWhilePausedApplies", kPaused, E::Priority, A::ApplyPriority, S::Running},
+    {"PriorityWhileWaitingToCloseApplies", kClosing, E::Priority, A::ApplyPriority, S::Closing},
     {"PriorityWhileIdleWaitsForTheRun", kIdle, E::Priority, A::None, S::Idle},
 
     // Once closed, nothing starts again.
     {"ClosedTakesNoDrop", {E::Close}, E::Drop, A::None, S::Closed},
-    {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::StopStartTimer,
+    {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::CancelStartTimer,
      S::Closed},
     {"ClosedIgnoresClose", {E::Close}, E::Close, A::None, S::Closed},
     {"ClosedIgnoresTheSessionEnd", {E::Close}, E::SessionEnds, A::None, S::Closed},
@@ -318,6 +321,34 @@ TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
         EXPECT_EQ(lifecycle.Stopped(), c.Stopped) << c.Name;
         EXPECT_EQ(lifecycle.LowPriority(), c.LowPriority) << c.Name;
     }
+}
+
+// The system menu's items: their order and texts, their marks as the
+// lifecycle stands, and the system's own commands left to the system.
+TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
+    ASSERT_EQ(kRunMenuItemCount, 2u);
+    EXPECT_EQ(std::wstring(kRunMenuItems[0].Text), L"Low priority");
+    EXPECT_EQ(std::wstring(kRunMenuItems[1].Text), L"Pause");
+    for (std::size_t i = 0; i < kRunMenuItemCount; ++i) {
+        EXPECT_EQ(kRunMenuItems[i].Command % 16, 0u);
+        EXPECT_LT(kRunMenuItems[i].Command, 0xF000u);
+    }
+
+    RunLifecycle lifecycle;
+    EXPECT_FALSE(MarksOf(kPauseCommand, lifecycle).Enabled); // nothing to pause while idle
+    EXPECT_TRUE(MarksOf(kLowPriorityCommand, lifecycle).Enabled);
+    EXPECT_EQ(ChooseRunMenuItem(kLowPriorityCommand, lifecycle), RunAction::None);
+    EXPECT_TRUE(MarksOf(kLowPriorityCommand, lifecycle).Checked);
+    Apply(lifecycle, E::Drop);
+    Apply(lifecycle, E::Timer);
+    EXPECT_EQ(ChooseRunMenuItem(kPauseCommand, lifecycle), RunAction::PauseEncoder);
+    const RunMenuMarks pause = MarksOf(kPauseCommand, lifecycle);
+    EXPECT_TRUE(pause.Checked && pause.Enabled);
+
+    const unsigned kClose = 0xF060, kMove = 0xF010; // SC_CLOSE, SC_MOVE
+    EXPECT_FALSE(ChooseRunMenuItem(kClose, lifecycle).has_value());
+    EXPECT_FALSE(ChooseRunMenuItem(kMove, lifecycle).has_value());
+    EXPECT_TRUE(lifecycle.Paused());
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(WindowCloseTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTheP
     ASSERT_EQ(tool.StartFailure(), "");
     ASSERT_TRUE(StartRunUntilClose(tool));
     {
-        const EncoderProcess encoder(tool);
+        const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDNO));
 
@@ -76,7 +76,7 @@ TEST(WindowCloseTest, ClosingDuringARunAsksFirstAndYesStopsTheEncoderAndEndsTheP
     }
 
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
 
@@ -110,7 +110,7 @@ TEST(WindowCloseTest, ACloseRequestUnderABoxIsCarriedOutOnceTheBoxIsAnswered) {
     const MessageBoxInfo error = WaitForMessageBox(busy.ProcessId());
     ASSERT_TRUE(error);
     ASSERT_EQ(error.Text, L"Checkpoint");
-    const EncoderProcess encoder(busy);
+    const RunningEncoder encoder(busy);
     ASSERT_TRUE(encoder);
     ::PostMessageW(busy.Window(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(busy.Responds());
@@ -142,7 +142,7 @@ TEST(WindowCloseTest, YesWaitsUntilTheRequestReachesTheEncoderAndItHasStopped) {
         ToolSession tool;
         ASSERT_EQ(tool.StartFailure(), "");
         ASSERT_TRUE(StartRun(tool, c.Script, L"Tolvane v1"));
-        const EncoderProcess encoder(tool);
+        const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
         EXPECT_TRUE(WaitsForTheEncoder(tool));
@@ -157,7 +157,7 @@ TEST(WindowCloseTest, ASecondCloseWhileWaitingOffersToLeaveTheEncoderRunning) {
     ASSERT_EQ(tool.StartFailure(), "");
     // The encoder never announces a window: no close request can reach it.
     ASSERT_TRUE(StartRunWithoutWindow(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     ASSERT_TRUE(CloseAndAnswer(tool, kCloseQuestion, IDYES));
     ASSERT_TRUE(WaitsForTheEncoder(tool));

@@ -62,7 +62,7 @@ TEST_F(WindowCodePage, CharactersWrittenSplitAcrossTwoWritesAreShownWhole) {
         return tool.StatusText() ==
                L"\r\n\r\nTolvane v1.0 \u0416 \u4e2d\r\nWaiting for compressor selection.";
     })) << Narrow(tool.StatusText());
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }

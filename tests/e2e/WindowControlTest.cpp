@@ -57,7 +57,7 @@ TEST(WindowControlTest, StopAsksTheEncoderToCloseAndTheWindowReturnsToIdleWithou
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
 
     ASSERT_TRUE(StopEndsTheRun(tool, encoder));
@@ -68,7 +68,7 @@ TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
     ASSERT_TRUE(StartRunWithoutWindow(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
 
     ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
@@ -111,7 +111,7 @@ TEST(WindowControlTest, TheHiddenWordShowsTheDedicationWhetherIdleOrBusy) {
     EXPECT_TRUE(TypeIntoWindow(tool, L"knob", true));
     // The run goes on after the box, and ends at Stop.
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }

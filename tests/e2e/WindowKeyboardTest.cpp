@@ -115,7 +115,7 @@ TEST(WindowKeyboardTest, TabAndShiftTabGoRoundEveryControlIdleAndBusy) {
     EXPECT_TRUE(NoBoxShows(tool));
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
 
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }
@@ -136,7 +136,7 @@ TEST(WindowKeyboardTest, SpaceTicksTheCheckBoxesAndPressesStop) {
     }
 
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     const std::vector<Stop> busy = BusyStops(tool);
     ASSERT_TRUE(FocusFirst(tool, busy));
@@ -175,7 +175,7 @@ TEST(WindowKeyboardTest, TheStatusBoxIsEnteredSelectedAndCopiesButTakesNoText) {
     EXPECT_EQ(Narrow(tool.StatusText()), Narrow(status));
     EXPECT_TRUE(NoBoxShows(tool));
 
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }
@@ -230,7 +230,7 @@ TEST(WindowKeyboardTest, EnterEscAndBackspaceJoinTheKeyTrailOnEveryControl) {
         // Esc in the status box did not close the window, nor ask to.
         EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
     }
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(StopEndsTheRun(tool, encoder));
 }

@@ -11,7 +11,7 @@
 #include "ToolSession.h"
 #include "WaitFor.h"
 
-#include "drop_window/core/SystemMenuItems.h"
+#include "drop_window/core/RunMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), FALSE);
     EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
@@ -105,7 +105,7 @@ TEST(WindowLongEncodeTest, AnEncoderThatEndsWithoutSayingSoIsReported) {
     }
     SCOPED_TRACE("a Stop");
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     EXPECT_TRUE(NoBoxShows(tool));
 }
@@ -115,7 +115,7 @@ TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
     ASSERT_EQ(tool.StartFailure(), "");
     ASSERT_TRUE(StartRunUntilClose(tool));
     {
-        const EncoderProcess encoder(tool);
+        const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
         Choose(tool, kLowPriorityCommand);
@@ -127,7 +127,7 @@ TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
         ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     }
     ASSERT_TRUE(StartRunUntilClose(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
     ASSERT_TRUE(StopEndsTheRun(tool, encoder));
@@ -139,7 +139,7 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     Choose(tool, kPauseCommand); // idle: there is nothing to pause
     ASSERT_TRUE(StartTicking(tool));
     {
-        const EncoderProcess encoder(tool);
+        const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         Choose(tool, kPauseCommand);
         ::Sleep(kSettleMs); // what it wrote before the pause is shown
@@ -164,7 +164,7 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     }
     SCOPED_TRACE("the encoder ends while paused");
     ASSERT_TRUE(StartTicking(tool));
-    const EncoderProcess encoder(tool);
+    const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
     Choose(tool, kPauseCommand);
     ASSERT_TRUE(encoder.Terminate(7));
@@ -177,7 +177,7 @@ TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) 
         ToolSession tool;
         ASSERT_EQ(tool.StartFailure(), "");
         ASSERT_TRUE(StartTicking(tool));
-        const EncoderProcess encoder(tool);
+        const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         Choose(tool, kPauseCommand);
         if (sessionEnds) {

@@ -203,12 +203,21 @@ struct CountingWindow : RunWindow {
         LastFraction = fraction;
         LastWasIdleOrInfo = false;
     }
-    void ShowErrorBox(const wchar_t*) override {
+    void ShowEncoderError(const wchar_t*) override {
         ++ErrorBoxes;
         LastWasIdleOrInfo = false;
     }
+    void ShowRunFailure(const wchar_t* text) override { ShowEncoderError(text); }
+    bool AskYesNo(const wchar_t*) override {
+        Require(false, "a question without a close request");
+        return false;
+    }
+    void ArmStartTimer() override {}
+    void CancelStartTimer() override {}
+    void DestroyWindow() override { Require(false, "the window destroyed without a close"); }
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
-        Require(std::wcscmp(text, kDoneText) == 0 && std::wcscmp(title, kDoneTitle) == 0,
+        Require(std::wcscmp(text, L"Encode completed successfully!") == 0 &&
+                    std::wcscmp(title, L"Done") == 0,
                 "unexpected information box");
         ++InfoBoxes;
         LastWasIdleOrInfo = true;
@@ -378,7 +387,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ReplayPort port(batches);
     RunLifecycle fullLifecycle;
     EncodeRun fullRun(runWindow, port, fullLifecycle, separator);
-    fullRun.RunEncode(L"tolvane.exe", L"clip.avs", L"");
+    fullRun.ExePath = L"tolvane.exe";
+    fullRun.SourceFile = L"clip.avs";
+    fullRun.RunEncode();
     Require(port.Starts == 1 && port.Closes == 1, "encoder not started and closed once");
     Require(runWindow.Busy == 1 && runWindow.Idle == 1, "busy and idle layouts not shown once");
     Require(runWindow.LastWasIdleOrInfo, "the run does not end idle");

@@ -5,8 +5,8 @@
 // the window against the stand-in beside this test (as tolvane.exe), whose
 // menu another process could not read under Wine.
 
-#include "drop_window/SystemHolds.h"
-#include "drop_window/core/SystemMenuItems.h"
+#include "drop_window/Win32SystemHolds.h"
+#include "drop_window/core/RunMenu.h"
 #include "drop_window/core/WindowText.h"
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
@@ -88,7 +88,7 @@ TEST(SystemHolds, TheShutdownReasonIsSetOrSkippedCleanly) {
         wchar_t reason[64] = {};
         DWORD size = 64;
         EXPECT_TRUE(::ShutdownBlockReasonQuery(window.get(), reason, &size));
-        EXPECT_STREQ(reason, kShutdownBlockReason);
+        EXPECT_STREQ(reason, L"An encode is running.");
     } // Wine 8 refuses the reason (and has no query); the window's answer stands alone.
     holds.AllowShutdown();
     holds.AllowSleep();
@@ -141,9 +141,9 @@ TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
     const MenuItem low = ItemAt(menu, close - 3);
     const MenuItem pause = ItemAt(menu, close - 2);
     EXPECT_EQ(low.Id, kLowPriorityCommand);
-    EXPECT_EQ(low.Text, kLowPriorityItem);
+    EXPECT_EQ(low.Text, L"Low priority");
     EXPECT_EQ(pause.Id, kPauseCommand);
-    EXPECT_EQ(pause.Text, kPauseItem);
+    EXPECT_EQ(pause.Text, L"Pause");
     EXPECT_TRUE(ItemAt(menu, close - 1).Separator);
 
     // The marks are set as the menu opens.
@@ -249,7 +249,7 @@ void CALLBACK DuringRun(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
-TEST(SystemMenu, DuringARunPauseIsOfferedAndTheSessionsEndLetsGoOfEverythingBeforeItsAnswer) {
+TEST(SessionEnd, DuringAPausedRunTheEncoderIsResumedAndEveryHandleClosedBeforeTheAnswer) {
     const ScopedOleInitialize ole;
     {
         // The first encoder started from a process leaves Wine's own set-up behind.

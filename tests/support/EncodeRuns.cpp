@@ -90,7 +90,7 @@
     return NoBoxShows(tool);
 }
 
-EncoderProcess::EncoderProcess(const ToolSession& tool) {
+RunningEncoder::RunningEncoder(const ToolSession& tool) {
     const std::vector<DWORD> running = tool.RunningEncoders();
     if (running.size() == 1) {
         process_.reset(
@@ -99,26 +99,26 @@ EncoderProcess::EncoderProcess(const ToolSession& tool) {
     }
 }
 
-bool EncoderProcess::IsRunning() const {
+bool RunningEncoder::IsRunning() const {
     return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
-bool EncoderProcess::WaitForCleanExit() const {
+bool RunningEncoder::WaitForCleanExit() const {
     DWORD code = 1;
     return ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
            ::GetExitCodeProcess(process_.get(), &code) && code == 0;
 }
 
-DWORD EncoderProcess::PriorityClass() const {
+DWORD RunningEncoder::PriorityClass() const {
     return ::GetPriorityClass(process_.get());
 }
 
-bool EncoderProcess::Terminate(UINT exitCode) const {
+bool RunningEncoder::Terminate(UINT exitCode) const {
     return ::TerminateProcess(process_.get(), exitCode) != FALSE &&
            ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0;
 }
 
-::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const EncoderProcess& encoder) {
+::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const RunningEncoder& encoder) {
     if (!ClickCentreOf(tool.Controls().Stop)) {
         return ::testing::AssertionFailure() << "Stop cannot be pressed";
     }

@@ -46,9 +46,9 @@
 
 // The one running encoder of the session, opened for waiting on its exit,
 // reading its priority and ending it as a crash would.
-class EncoderProcess {
+class RunningEncoder {
   public:
-    explicit EncoderProcess(const ToolSession& tool);
+    explicit RunningEncoder(const ToolSession& tool);
 
     explicit operator bool() const { return static_cast<bool>(process_); }
     bool IsRunning() const;
@@ -63,4 +63,4 @@ class EncoderProcess {
 
 // Presses Stop: the encoder exits cleanly on its close request and the window
 // returns to idle.
-::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const EncoderProcess& encoder);
+::testing::AssertionResult StopEndsTheRun(const ToolSession& tool, const RunningEncoder& encoder);

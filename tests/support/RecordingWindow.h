@@ -10,8 +10,9 @@
 struct RecordingWindow : RunWindow {
     struct Call {
         // "busy", "idle", "status", "progress", "error", "failure", "info",
-        // "wait" (a poll's wait), "arrival" (output arrived during it) and
-        // "paused" (Text "yes" or "no")
+        // "ask" (Text the question), "wait" (a poll's wait), "arrival"
+        // (output arrived during it), "paused" (Text "yes" or "no"), "arm"
+        // and "cancel" (the start timer) and "destroy" (the window)
         std::wstring What;
         std::wstring Text;
         double Fraction = 0;
@@ -24,13 +25,20 @@ struct RecordingWindow : RunWindow {
     // Called with the kind of every call before it is recorded; may throw, as
     // a window whose memory has run out would.
     std::function<void(const std::wstring&)> OnCall = [](const std::wstring&) {};
+    // The answer to every question.
+    std::function<bool(const std::wstring& question)> Answer = [](const std::wstring&) {
+        return true;
+    };
+    // Whether the window is minimised now.
+    bool Minimised = false;
 
     void ShowBusyLayout() override { Record(L"busy"); }
     void ShowIdle() override { Record(L"idle"); }
     void SetStatusText(const std::wstring& text) override { Record(L"status", text); }
     void SetProgress(double fraction) override { Record(L"progress", L"", fraction); }
-    void ShowErrorBox(const wchar_t* text) override { Record(L"error", text); }
-    void ShowFailureBox(const wchar_t* text) override { Record(L"failure", text); }
+    bool IsMinimised() const override { return Minimised; }
+    void ShowEncoderError(const wchar_t* text) override { Record(L"error", text); }
+    void ShowRunFailure(const wchar_t* text) override { Record(L"failure", text); }
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Record(L"info", std::wstring(title) + L": " + text);
     }
@@ -44,7 +52,14 @@ struct RecordingWindow : RunWindow {
         Record(L"wait");
         return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
     }
+    bool AskYesNo(const wchar_t* question) override {
+        Record(L"ask", question);
+        return Answer(question);
+    }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
+    void ArmStartTimer() override { Record(L"arm"); }
+    void CancelStartTimer() override { Record(L"cancel"); }
+    void DestroyWindow() override { Record(L"destroy"); }
 
     // The calls of one kind, in order.
     std::vector<Call> Only(const std::wstring& what) const {

@@ -6,6 +6,12 @@
 // DeliverCloseRequests says. What is done to the encoder's process goes to
 // Controls, in order: "priority low", "priority normal", "suspend", "resume",
 // "request N" (a close request to window N) and "close".
+//
+// Like the real link, it answers the exit code only between the read that
+// reported the encoder's end and CloseEncoder (before, the process still
+// runs: STILL_ACTIVE; after, its handle is closed: 0), and CloseEncoder closes
+// only what a start left open, so Closes counts the closes that closed
+// something: once a run, however often the run asks.
 
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderPort.h"
@@ -21,7 +27,7 @@ struct ScriptedPort : EncoderPort {
     std::deque<std::vector<std::wstring>> Polls;
     bool FailStart = false;
     bool FailRead = false;          // the read after the last scripted poll fails
-    int Closes = 0;                 // CloseEncoder calls
+    int Closes = 0;                 // CloseEncoder calls that closed a started encoder
     std::wstring Started;           // exe|source|options of the last start
     std::vector<uint32_t> Requests; // the window of every close request
     std::vector<std::wstring> Controls;
@@ -35,6 +41,8 @@ struct ScriptedPort : EncoderPort {
     void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
                       const std::wstring& options) override {
         Started = exePath + L"|" + sourcePath + L"|" + options;
+        open_ = true; // what a start made before a failure stays for CloseEncoder
+        ended_ = false;
         if (FailStart) {
             throw EncodeError{513,
                               L"Unable to create the process, make sure the EXE path is correct."};
@@ -45,6 +53,7 @@ struct ScriptedPort : EncoderPort {
             throw EncodeError{513, L"Unable to read from the pipe."};
         }
         if (Polls.empty()) {
+            ended_ = true;
             return false;
         }
         read_ = std::move(Polls.front());
@@ -59,8 +68,11 @@ struct ScriptedPort : EncoderPort {
     }
     void CloseEncoder() noexcept override {
         ResumeEncoder(); // as the real one does
-        ++Closes;
-        Controls.push_back(L"close");
+        if (open_) {
+            open_ = false;
+            ++Closes;
+            Controls.push_back(L"close");
+        }
     }
     void SetLowPriority(bool low) noexcept override {
         Controls.push_back(low ? L"priority low" : L"priority normal");
@@ -75,8 +87,17 @@ struct ScriptedPort : EncoderPort {
             Controls.push_back(L"resume");
         }
     }
-    uint32_t ExitCode() const noexcept override { return ExitCodeValue; }
+    uint32_t ExitCode() const noexcept override {
+        if (!open_) {
+            return 0; // no process handle to ask
+        }
+        return ended_ ? ExitCodeValue : kStillActive;
+    }
+
+    static constexpr uint32_t kStillActive = 259; // STILL_ACTIVE
 
   private:
+    bool open_ = false;              // started, and not closed since
+    bool ended_ = false;             // the last read reported the encoder's end
     std::vector<std::wstring> read_; // the lines of the last read, which the views show
 };

@@ -1,4 +1,4 @@
-#include "encoder_link/EncoderProcess.h"
+#include "encoder_link/ProcessControl.h"
 
 #include <tlhelp32.h>
 

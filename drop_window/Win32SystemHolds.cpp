@@ -1,4 +1,4 @@
-#include "drop_window/SystemHolds.h"
+#include "drop_window/Win32SystemHolds.h"
 
 #include "drop_window/core/WindowText.h"
 

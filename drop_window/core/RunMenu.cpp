@@ -1,0 +1,31 @@
+#include "drop_window/core/RunMenu.h"
+
+#include "drop_window/core/WindowText.h"
+
+const RunMenuItem kRunMenuItems[] = {
+    {kLowPriorityCommand, kLowPriorityItem},
+    {kPauseCommand, kPauseItem},
+};
+const std::size_t kRunMenuItemCount = sizeof kRunMenuItems / sizeof kRunMenuItems[0];
+
+RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle) {
+    switch (command) {
+    case kLowPriorityCommand:
+        return {lifecycle.LowPriority(), true};
+    case kPauseCommand:
+        return {lifecycle.Paused(), lifecycle.CanPause()};
+    default:
+        return {};
+    }
+}
+
+std::optional<RunAction> ChooseRunMenuItem(unsigned command, RunLifecycle& lifecycle) {
+    switch (command) {
+    case kLowPriorityCommand:
+        return lifecycle.LowPriorityToggled();
+    case kPauseCommand:
+        return lifecycle.PauseToggled();
+    default:
+        return std::nullopt;
+    }
+}

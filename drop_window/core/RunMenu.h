@@ -1,0 +1,34 @@
+#pragma once
+// The run's items in the window's system menu (Alt+Space, or a right-click on
+// the caption), in this order above Close: what each is called, when it is
+// checked and can be chosen, and what choosing it does. The window adds them
+// once and sets their marks each time the menu opens; the lifecycle decides.
+
+#include "drop_window/core/RunLifecycle.h"
+
+#include <cstddef>
+#include <optional>
+
+// The items' commands arrive as WM_SYSCOMMAND, whose low four bits Windows
+// keeps for itself: multiples of 16, below the system's own from 0xF000.
+constexpr unsigned kLowPriorityCommand = 0x0010;
+constexpr unsigned kPauseCommand = 0x0020;
+
+struct RunMenuItem {
+    unsigned Command;
+    const wchar_t* Text;
+};
+// In menu order.
+extern const RunMenuItem kRunMenuItems[];
+extern const std::size_t kRunMenuItemCount;
+
+struct RunMenuMarks {
+    bool Checked = false;
+    bool Enabled = false;
+};
+// How the item with `command` shows as the lifecycle stands now.
+RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle);
+
+// What choosing the item with `command` does; none for a command that is no
+// item of the run's (the system's own, for example).
+std::optional<RunAction> ChooseRunMenuItem(unsigned command, RunLifecycle& lifecycle);
