@@ -1,9 +1,10 @@
-# Sourced by run.sh and screenshots.sh: the demo folder build/demo, where the
+# Sourced by run.sh: the demo folder build/demo, where the
 # Windows program runs beside the stand-in encoder (as tolvane.exe) with a
 # sample file to drop onto it, under a Wine prefix of its own.
 # Usage: source scripts/demo-folder.sh
 #   sets demo (the folder) and sample (the file);
-#   fill_demo_folder    builds the program and the stand-in and puts them there;
+#   fill_demo_folder    builds the program, the stand-in (both put there) and
+#                       the status watcher of run.sh;
 #   start_demo_wine     sets up (or reuses) the prefix and a warm wineserver.
 demo_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 demo="$demo_source/build/demo"
