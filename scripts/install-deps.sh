@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386 fonts-wine
   googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  clang-format-14  # pinned: the tree is formatted with version 14
   xvfb xauth xdotool x11-utils imagemagick jwm
   python3 python3-gi gir1.2-gtk-3.0
   locales
