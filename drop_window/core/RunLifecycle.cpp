@@ -1,5 +1,7 @@
 #include "drop_window/core/RunLifecycle.h"
 
+#include <utility>
+
 namespace {
 
 bool IsRunning(RunState state) {
@@ -33,6 +35,7 @@ RunAction RunLifecycle::StartTimerFired() {
     }
     state_ = RunState::Running;
     stopped_ = false;
+    stopSent_ = false;
     return RunAction::StartRun;
 }
 
@@ -40,9 +43,9 @@ RunAction RunLifecycle::Stop() {
     if (!IsRunning(state_)) {
         return RunAction::None;
     }
-    // Even a Stop that cannot reach the encoder's window yet, or reaches it
-    // late, is the user's: its end is no surprise and no failure.
-    stopped_ = true;
+    // Its mark waits for the request to be taken: a Stop that reached nobody
+    // (before INIT) explains nothing of the encoder's end.
+    stopSent_ = true;
     return RequestClose();
 }
 
@@ -146,11 +149,16 @@ RunAction RunLifecycle::QuestionAnswered(bool yes) {
 }
 
 RunAction RunLifecycle::CloseRequestSent(bool delivered) {
+    const bool ofStop = std::exchange(stopSent_, false);
     if (state_ == RunState::Closed) {
         return RunAction::DestroyWindow; // the session ends: the request went, now the window
     }
     if (!delivered) {
         return RunAction::None; // Stop before INIT does nothing; closing tries again
+    }
+    if (ofStop) {
+        // The user's Stop reached the encoder: its end is no surprise and no failure.
+        stopped_ = true;
     }
     if (state_ == RunState::Running) {
         state_ = RunState::Stopping;

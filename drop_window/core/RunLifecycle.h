@@ -63,7 +63,8 @@ class RunLifecycle {
     // The answer to a query whether the Windows session may end: not while an
     // encode runs, unless the end is critical.
     bool AllowsSessionEnd(bool critical) const;
-    // The user pressed Stop during the current (or last) run.
+    // A Stop of the user reached the encoder's window (its close request was
+    // taken) during the current (or last) run.
     bool Stopped() const { return stopped_; }
     // The system menu's items: Pause is offered while an encode runs until the
     // tool waits for it to stop; both are check items.
@@ -106,6 +107,7 @@ class RunLifecycle {
     bool closeRemembered_ = false; // a close request came while a box was open
     bool closeDelivered_ = false;  // while closing: the encoder's window took the request
     Question question_ = Question::None;
+    bool stopSent_ = false; // the close request under way is a Stop's
     bool stopped_ = false;
     bool paused_ = false;
     bool lowPriority_ = false; // the tool's, not a run's: kept until the tool closes

@@ -317,8 +317,8 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
                                                 L"bar", L"frame 4", L"bar", L"error", L"idle"}));
 }
 
-// An encoder that exits without ENC_END failed, unless the user stopped it or
-// it said why with ERROR; the box claims only what the tool knows.
+// An encoder that exits without ENC_END failed, unless a Stop of the user
+// reached it or it said why with ERROR; the box claims only what the tool knows.
 TEST(RunEnd, SaysWhatTheToolKnows) {
     const wchar_t* const kUnfinished = L"Tolvane exited before reporting the end of the encode";
     const struct {
@@ -360,7 +360,13 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
          {L"busy", L"error", L"wait", L"idle"},
          L""},
         {"a Stop", {{L"INIT 7"}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
-        {"a Stop before INIT", {{}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
+        // The request reached nobody: the encoder's exit that follows is unexplained.
+        {"a Stop before INIT",
+         {{}, {}},
+         0,
+         true,
+         {L"busy", L"wait", L"wait", L"failure", L"idle"},
+         L" (exit code 0)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

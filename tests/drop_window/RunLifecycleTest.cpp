@@ -291,8 +291,9 @@ TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
     }
 }
 
-// What the end of a run may say depends on whether the user pressed Stop in
-// that run, and the priority is the tool's for its whole life.
+// What the end of a run may say depends on whether a Stop of the user reached
+// the encoder's window in that run, and the priority is the tool's for its
+// whole life.
 TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
     const struct {
         const char* Name;
@@ -302,7 +303,10 @@ TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
     } cases[] = {
         {"a run ended by itself", Then(kRunning, {E::RunEnds}), false, false},
         {"a Stop taken", Then(kStopping, {E::RunEnds}), true, false},
-        {"a Stop before INIT", Then(kRunning, {E::Stop, E::NotTaken, E::RunEnds}), true, false},
+        // Sent to nobody: the encoder's end that follows is its own.
+        {"a Stop before INIT", Then(kRunning, {E::Stop, E::NotTaken, E::RunEnds}), false, false},
+        {"a Stop before INIT, then one taken",
+         Then(kRunning, {E::Stop, E::NotTaken, E::Stop, E::Taken, E::RunEnds}), true, false},
         {"a Stop while paused", Then(kPaused, {E::Stop, E::Taken, E::RunEnds}), true, false},
         {"the next run", Then(kStopping, {E::RunEnds, E::Drop, E::Timer}), false, false},
         {"Stop while idle", {E::Stop}, false, false},
