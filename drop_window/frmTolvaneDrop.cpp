@@ -133,13 +133,14 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         run_.Carry(lifecycle_.CloseRequested());
         return 0;
     case WM_QUERYENDSESSION:
+        // Windows asks the encoder's hidden window too, and ends a program
+        // that does not answer in time: a paused encoder is resumed first.
+        run_.Carry(lifecycle_.SessionQueried());
         // No box here: Windows waits for the answer. It shows the shutdown
         // block reason instead, while a run holds one.
         return lifecycle_.AllowsSessionEnd((lParam & ENDSESSION_CRITICAL) != 0) ? TRUE : FALSE;
     case WM_ENDSESSION:
-        if (wParam != FALSE) {
-            run_.Carry(lifecycle_.SessionEnding());
-        }
+        run_.Carry(wParam != FALSE ? lifecycle_.SessionEnding() : lifecycle_.SessionEndCancelled());
         return 0;
     case WM_DESTROY:
         // In the middle of a run (the session ends, or the encoder is left

@@ -50,6 +50,7 @@ RunAction RunLifecycle::Stop() {
 }
 
 RunAction RunLifecycle::RequestClose() {
+    resumedForQuery_ = false;
     if (paused_) {
         paused_ = false;
         return RunAction::ResumeAndRequestEncoderClose;
@@ -70,6 +71,7 @@ RunAction RunLifecycle::PauseToggled() {
         return RunAction::None;
     }
     paused_ = !paused_;
+    resumedForQuery_ = false; // unchecked: it runs for the user now, and stays so
     return paused_ ? RunAction::PauseEncoder : RunAction::ResumeEncoder;
 }
 
@@ -107,6 +109,21 @@ RunAction RunLifecycle::SessionEnding() {
     const bool running = IsRunning(state_);
     state_ = RunState::Closed;
     return running ? RequestClose() : RunAction::DestroyWindow;
+}
+
+RunAction RunLifecycle::SessionQueried() {
+    if (!paused_ || resumedForQuery_) {
+        return RunAction::None;
+    }
+    resumedForQuery_ = true;
+    return RunAction::ResumeForSessionQuery;
+}
+
+RunAction RunLifecycle::SessionEndCancelled() {
+    if (!std::exchange(resumedForQuery_, false)) {
+        return RunAction::None;
+    }
+    return RunAction::PauseEncoder;
 }
 
 void RunLifecycle::BoxOpened() {
@@ -175,6 +192,7 @@ RunAction RunLifecycle::Poll() {
 
 RunAction RunLifecycle::RunFinished() {
     paused_ = false; // the encoder is gone, or let go
+    resumedForQuery_ = false;
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:

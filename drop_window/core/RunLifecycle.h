@@ -17,7 +17,10 @@
 // While an encode runs (and only then) a shutdown or log-off is refused, but
 // for a critical one. The encoder can be paused during a run; any close request
 // to it (Stop, Yes to the close question, the session's end) resumes it first,
-// since a suspended window cannot answer. The encoder's priority is the user's
+// since a suspended window cannot answer. So is a paused encoder while Windows
+// asks whether the session may end, since Windows asks the encoder's window
+// too and ends a program that does not answer; if the session goes on, it is
+// paused again, and Pause stays checked throughout. The encoder's priority is the user's
 // choice for the tool's lifetime, applied to the running encoder at once.
 
 #include <cstddef>
@@ -42,6 +45,7 @@ enum class RunAction {
     ResumeAndRequestEncoderClose, // resume the paused encoder, then as RequestEncoderClose
     PauseEncoder,                 // suspend the encoder
     ResumeEncoder,                // let the suspended encoder go on
+    ResumeForSessionQuery,        // let the paused encoder run to answer Windows; still paused
     ApplyPriority,                // give the running encoder the priority LowPriority() says
     AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
@@ -79,6 +83,10 @@ class RunLifecycle {
     RunAction CloseRequested();
     // The Windows session ends: the encoder is asked to close and the window goes.
     RunAction SessionEnding();
+    // Windows asks whether the session may end (the answer is AllowsSessionEnd's),
+    // and then, if it does not end after all, says that it goes on.
+    RunAction SessionQueried();
+    RunAction SessionEndCancelled();
     // The system menu's items were chosen.
     RunAction PauseToggled();
     RunAction LowPriorityToggled();
@@ -110,5 +118,6 @@ class RunLifecycle {
     bool stopSent_ = false; // the close request under way is a Stop's
     bool stopped_ = false;
     bool paused_ = false;
-    bool lowPriority_ = false; // the tool's, not a run's: kept until the tool closes
+    bool resumedForQuery_ = false; // paused, but running to answer Windows' query
+    bool lowPriority_ = false;     // the tool's, not a run's: kept until the tool closes
 };
