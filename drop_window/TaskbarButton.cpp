@@ -1,6 +1,7 @@
 #include "drop_window/TaskbarButton.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr ULONGLONG kProgressSteps = 10000;
@@ -11,11 +12,17 @@ UINT TaskbarButtonCreatedMessage() {
     return message;
 }
 
+HRESULT CreateTaskbarList(ITaskbarList3** list) {
+    return ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                              reinterpret_cast<void**>(list));
+}
+
+Win32TaskbarButton::Win32TaskbarButton(TaskbarListSource source) : source_(std::move(source)) {}
+
 bool Win32TaskbarButton::Connect(HWND window) {
     window_ = window;
     taskbar_.reset();
-    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ITaskbarList3, reinterpret_cast<void**>(taskbar_.out())))) {
+    if (FAILED(source_(taskbar_.out())) || !taskbar_) {
         taskbar_.reset();
         return false;
     }

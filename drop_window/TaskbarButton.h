@@ -9,14 +9,24 @@
 #include <shobjidl.h>
 #include <windows.h>
 
+#include <functional>
+
+// Makes the taskbar list the button speaks to: the shell's (CreateTaskbarList),
+// or a test's own. OLE must be initialised on this thread.
+using TaskbarListSource = std::function<HRESULT(ITaskbarList3** list)>;
+HRESULT CreateTaskbarList(ITaskbarList3** list);
+
 class Win32TaskbarButton : public TaskbarButton {
   public:
+    explicit Win32TaskbarButton(TaskbarListSource source = CreateTaskbarList);
+
     // False when the interface is not available; the object then does nothing.
     bool Connect(HWND window);
     void SetState(TaskbarState state) override;
     void SetValue(double fraction) override;
 
   private:
+    TaskbarListSource source_;
     HWND window_ = nullptr;
     ComPtr<ITaskbarList3> taskbar_;
 };

@@ -22,8 +22,9 @@ constexpr UINT kStartDelayMs = 100;
 
 } // namespace
 
-frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator)
-    : decimalSeparator_(std::move(decimalSeparator)),
+frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator,
+                               TaskbarListSource taskbarList)
+    : display_(std::move(taskbarList)), decimalSeparator_(std::move(decimalSeparator)),
       run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) {
