@@ -1,5 +1,7 @@
 #include "drop_window/TaskbarButton.h"
 
+#include "win32/SystemLibrary.h"
+
 #include <cmath>
 #include <utility>
 
@@ -10,6 +12,15 @@ constexpr ULONGLONG kProgressSteps = 10000;
 UINT TaskbarButtonCreatedMessage() {
     static const UINT message = ::RegisterWindowMessageW(L"TaskbarButtonCreated");
     return message;
+}
+
+bool AllowTaskbarButtonCreated(HWND window) {
+    // Looked up, as the rest of Windows 7's: the program still starts on Vista.
+    using ChangeFilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+    const auto changeFilter = LibraryFunction<ChangeFilterFunction>(
+        ::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx");
+    return changeFilter != nullptr &&
+           changeFilter(window, TaskbarButtonCreatedMessage(), MSGFLT_ALLOW, nullptr) != FALSE;
 }
 
 HRESULT CreateTaskbarList(ITaskbarList3** list) {

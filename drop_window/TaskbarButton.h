@@ -33,3 +33,9 @@ class Win32TaskbarButton : public TaskbarButton {
 
 // The message the shell sends when a window's taskbar button exists.
 UINT TaskbarButtonCreatedMessage();
+
+// Lets that message through the window's message filter, so that it reaches
+// the window also when the tool runs elevated and the shell does not (Windows
+// drops messages from a lower integrity level otherwise). True when allowed;
+// false before Windows 7, which has neither the filter call nor the interface.
+bool AllowTaskbarButtonCreated(HWND window);

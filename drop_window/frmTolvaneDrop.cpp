@@ -53,6 +53,8 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     if (hwnd_ == nullptr) {
         return false;
     }
+    // Before the window is shown, which makes its taskbar button.
+    AllowTaskbarButtonCreated(hwnd_);
     holds_.SetWindow(hwnd_);
     AddRunItems(hwnd_);
     controls_.Create(hwnd_, instance);

@@ -2,7 +2,8 @@
 // the function wWinMain calls (RunTolvaneDrop), so that the program's own
 // order is what is tested: every COM object of the window is let go while
 // OLE still runs, whichever way the run ends, and what the bar's
-// accessibility library made may outlive OLE.
+// accessibility library made may outlive OLE. Then the shell's taskbar
+// message, let through to a window that runs elevated.
 
 #include "app/ToolRun.h"
 #include "drop_window/TaskbarButton.h"
@@ -155,6 +156,27 @@ TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
         ::FreeLibrary(oleacc); // more than anyone could hold
     }
     EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
+}
+
+// Explorer runs unelevated and cannot send TaskbarButtonCreated to an
+// elevated window unless the window lets that message through. Windows says
+// whether the window's filter let it through already; Wine has no integrity
+// levels, and its ChangeWindowMessageFilterEx says nothing.
+TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    constexpr DWORD kNothingSaid = 0xFFFFFFFF;
+    CHANGEFILTERSTRUCT status{sizeof(CHANGEFILTERSTRUCT), kNothingSaid};
+    ASSERT_TRUE(::ChangeWindowMessageFilterEx(form.Handle(), TaskbarButtonCreatedMessage(),
+                                              MSGFLT_ALLOW, &status));
+    // The call the window makes is found in user32 and takes the message.
+    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
+    if (status.ExtStatus == kNothingSaid) {
+        GTEST_SKIP() << "the filter's state cannot be read here (Wine)";
+    }
+    EXPECT_EQ(status.ExtStatus, static_cast<DWORD>(MSGFLTINFO_ALREADYALLOWED_FORWND))
+        << "the window did not let the message through at its creation";
 }
 
 } // namespace
