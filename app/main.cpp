@@ -1,8 +1,7 @@
 // Program start: one window, one message loop; the program ends with the window.
 
-#include "drop_window/frmTolvaneDrop.h"
+#include "app/ToolRun.h"
 #include "encoder_link/EncoderLink.h"
-#include "win32/ScopedWin32.h"
 #include "win32/SystemLibrary.h"
 
 #include <windows.h>
@@ -16,16 +15,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 #endif
     // The link holds an encode's process and pipe for the length of a run.
     EncoderLink encoder;
-    frmTolvaneDrop form(encoder);
-    if (!form.Create(instance, showCommand)) {
-        return 1;
-    }
-    // The drop target needs OLE on this, the only, thread. Starting OLE takes
-    // a while, so it comes after the window is on screen; it ends after the
-    // window is gone.
-    const ScopedOleInitialize ole;
-    if (ole.Succeeded()) {
-        form.AcceptDrops();
-    }
-    return RunMessageLoop(form);
+    return RunTolvaneDrop(instance, showCommand, encoder);
 }

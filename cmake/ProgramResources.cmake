@@ -13,4 +13,8 @@ function(tolvane_program_resources target)
     configure_file(${CMAKE_SOURCE_DIR}/app/TolvaneDrop.rc.in
         ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    # The resource compiler reports no files that the script takes in: a
+    # changed manifest must still rebuild the resources.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
+        OBJECT_DEPENDS ${TOLVANE_MANIFEST})
 endfunction()

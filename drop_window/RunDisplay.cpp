@@ -1,5 +1,9 @@
 #include "drop_window/RunDisplay.h"
 
+#include <utility>
+
+RunDisplay::RunDisplay(TaskbarListSource taskbarList) : taskbarButton_(std::move(taskbarList)) {}
+
 void RunDisplay::SetUp(HWND statusBox, HWND picture) {
     statusBox_ = statusBox;
     bar_.SetUp(picture); // redraws the last fraction at the new size

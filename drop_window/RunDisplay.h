@@ -13,6 +13,9 @@
 
 class RunDisplay {
   public:
+    // The taskbar button speaks to the taskbar list that `taskbarList` makes.
+    explicit RunDisplay(TaskbarListSource taskbarList = CreateTaskbarList);
+
     // (Re)measures the bar, at the start and after a change of DPI.
     void SetUp(HWND statusBox, HWND picture);
     // The shell made the window's taskbar button (anew, after a restart of the taskbar).

@@ -1,6 +1,9 @@
 #include "drop_window/TaskbarButton.h"
 
+#include "win32/SystemLibrary.h"
+
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr ULONGLONG kProgressSteps = 10000;
@@ -11,11 +14,26 @@ UINT TaskbarButtonCreatedMessage() {
     return message;
 }
 
+bool AllowTaskbarButtonCreated(HWND window) {
+    // Looked up, as the rest of Windows 7's: the program still starts on Vista.
+    using ChangeFilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+    const auto changeFilter = LibraryFunction<ChangeFilterFunction>(
+        ::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx");
+    return changeFilter != nullptr &&
+           changeFilter(window, TaskbarButtonCreatedMessage(), MSGFLT_ALLOW, nullptr) != FALSE;
+}
+
+HRESULT CreateTaskbarList(ITaskbarList3** list) {
+    return ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                              reinterpret_cast<void**>(list));
+}
+
+Win32TaskbarButton::Win32TaskbarButton(TaskbarListSource source) : source_(std::move(source)) {}
+
 bool Win32TaskbarButton::Connect(HWND window) {
     window_ = window;
     taskbar_.reset();
-    if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_ITaskbarList3, reinterpret_cast<void**>(taskbar_.out())))) {
+    if (FAILED(source_(taskbar_.out())) || !taskbar_) {
         taskbar_.reset();
         return false;
     }

@@ -22,8 +22,9 @@ constexpr UINT kStartDelayMs = 100;
 
 } // namespace
 
-frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator)
-    : decimalSeparator_(std::move(decimalSeparator)),
+frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator,
+                               TaskbarListSource taskbarList)
+    : display_(std::move(taskbarList)), decimalSeparator_(std::move(decimalSeparator)),
       run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) {
@@ -52,6 +53,8 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
     if (hwnd_ == nullptr) {
         return false;
     }
+    // Before the window is shown, which makes its taskbar button.
+    AllowTaskbarButtonCreated(hwnd_);
     holds_.SetWindow(hwnd_);
     AddRunItems(hwnd_);
     controls_.Create(hwnd_, instance);
@@ -133,13 +136,14 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         run_.Carry(lifecycle_.CloseRequested());
         return 0;
     case WM_QUERYENDSESSION:
+        // Windows asks the encoder's hidden window too, and ends a program
+        // that does not answer in time: a paused encoder is resumed first.
+        run_.Carry(lifecycle_.SessionQueried());
         // No box here: Windows waits for the answer. It shows the shutdown
         // block reason instead, while a run holds one.
         return lifecycle_.AllowsSessionEnd((lParam & ENDSESSION_CRITICAL) != 0) ? TRUE : FALSE;
     case WM_ENDSESSION:
-        if (wParam != FALSE) {
-            run_.Carry(lifecycle_.SessionEnding());
-        }
+        run_.Carry(wParam != FALSE ? lifecycle_.SessionEnding() : lifecycle_.SessionEndCancelled());
         return 0;
     case WM_DESTROY:
         // In the middle of a run (the session ends, or the encoder is left

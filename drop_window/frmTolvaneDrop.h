@@ -29,9 +29,11 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
   public:
     // The encoder is reached through `encoder` for every run of the window.
     // `decimalSeparator` answers the user's decimal separator, asked at the
-    // start and again at every change of the regional format.
+    // start and again at every change of the regional format. The taskbar
+    // button speaks to the taskbar list that `taskbarList` makes.
     explicit frmTolvaneDrop(EncoderPort& encoder,
-                            std::function<std::wstring()> decimalSeparator = DecimalSeparator);
+                            std::function<std::wstring()> decimalSeparator = DecimalSeparator,
+                            TaskbarListSource taskbarList = CreateTaskbarList);
     ~frmTolvaneDrop() override;
     frmTolvaneDrop(const frmTolvaneDrop&) = delete;
     frmTolvaneDrop& operator=(const frmTolvaneDrop&) = delete;

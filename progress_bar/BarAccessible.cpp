@@ -15,18 +15,35 @@ namespace {
 
 // oleacc.dll is no known DLL of Windows: linked to it, the program would
 // load whichever oleacc.dll lies in its own folder.
+//
+// Once loaded it stays until the process ends (pinned), never freed by an
+// owner: the standard objects it makes live as long as their clients'
+// references, and the last of those are released only as OLE ends (which
+// disconnects the objects that other processes hold), after the window and
+// everything else of the program, or later still by a client in this
+// process. A static owner would free it at exit, under any of them.
+HMODULE PinnedOleacc() noexcept {
+    const ScopedLibrary loaded = LoadSystemLibrary(L"oleacc.dll");
+    HMODULE pinned = nullptr;
+    if (!loaded || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                             GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                         reinterpret_cast<LPCWSTR>(loaded.get()), &pinned)) {
+        return nullptr; // not pinned: no object of it is handed out
+    }
+    return pinned; // the load's own reference goes with `loaded`; the pin stays
+}
+
 struct OleaccFunctions {
-    ScopedLibrary Library = LoadSystemLibrary(L"oleacc.dll");
+    HMODULE Library = PinnedOleacc();
     decltype(&::CreateStdAccessibleObject) CreateStandard =
-        LibraryFunction<decltype(&::CreateStdAccessibleObject)>(Library.get(),
+        LibraryFunction<decltype(&::CreateStdAccessibleObject)>(Library,
                                                                 "CreateStdAccessibleObject");
     decltype(&::LresultFromObject) ResultFromObject =
-        LibraryFunction<decltype(&::LresultFromObject)>(Library.get(), "LresultFromObject");
+        LibraryFunction<decltype(&::LresultFromObject)>(Library, "LresultFromObject");
 };
 
 const OleaccFunctions& Oleacc() {
-    // Loaded once and kept: the standard objects it made run its code.
-    static const OleaccFunctions functions;
+    static const OleaccFunctions functions; // looked up once, when a client first asks
     return functions;
 }
 

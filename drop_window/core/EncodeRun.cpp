@@ -117,6 +117,12 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
     case RunAction::ResumeEncoder:
         ResumeEncoder();
         return RunAction::None;
+    case RunAction::ResumeForSessionQuery:
+        // It works again, so the system stays awake; the window still shows
+        // the user's pause.
+        encoder_.ResumeEncoder();
+        holds_.KeepAwake(keepAwakeReason_);
+        return RunAction::None;
     case RunAction::ApplyPriority:
         encoder_.SetLowPriority(lifecycle_.LowPriority());
         return RunAction::None;

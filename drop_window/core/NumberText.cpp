@@ -73,6 +73,10 @@ std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator) {
 }
 
 std::wstring FormatTime(int32_t milliseconds) {
+    // An encoder's estimate can fall below zero near the end; no time is left then.
+    if (milliseconds < 0) {
+        milliseconds = 0;
+    }
     const int32_t hours = milliseconds / 3600000;
     const int32_t rest = milliseconds % 3600000;
     const int32_t minutes = rest / 60000;

@@ -1,5 +1,7 @@
 #include "drop_window/core/RunLifecycle.h"
 
+#include <utility>
+
 namespace {
 
 bool IsRunning(RunState state) {
@@ -33,6 +35,7 @@ RunAction RunLifecycle::StartTimerFired() {
     }
     state_ = RunState::Running;
     stopped_ = false;
+    stopSent_ = false;
     return RunAction::StartRun;
 }
 
@@ -40,13 +43,14 @@ RunAction RunLifecycle::Stop() {
     if (!IsRunning(state_)) {
         return RunAction::None;
     }
-    // Even a Stop that cannot reach the encoder's window yet, or reaches it
-    // late, is the user's: its end is no surprise and no failure.
-    stopped_ = true;
+    // Its mark waits for the request to be taken: a Stop that reached nobody
+    // (before INIT) explains nothing of the encoder's end.
+    stopSent_ = true;
     return RequestClose();
 }
 
 RunAction RunLifecycle::RequestClose() {
+    resumedForQuery_ = false;
     if (paused_) {
         paused_ = false;
         return RunAction::ResumeAndRequestEncoderClose;
@@ -67,6 +71,7 @@ RunAction RunLifecycle::PauseToggled() {
         return RunAction::None;
     }
     paused_ = !paused_;
+    resumedForQuery_ = false; // unchecked: it runs for the user now, and stays so
     return paused_ ? RunAction::PauseEncoder : RunAction::ResumeEncoder;
 }
 
@@ -104,6 +109,21 @@ RunAction RunLifecycle::SessionEnding() {
     const bool running = IsRunning(state_);
     state_ = RunState::Closed;
     return running ? RequestClose() : RunAction::DestroyWindow;
+}
+
+RunAction RunLifecycle::SessionQueried() {
+    if (!paused_ || resumedForQuery_) {
+        return RunAction::None;
+    }
+    resumedForQuery_ = true;
+    return RunAction::ResumeForSessionQuery;
+}
+
+RunAction RunLifecycle::SessionEndCancelled() {
+    if (!std::exchange(resumedForQuery_, false)) {
+        return RunAction::None;
+    }
+    return RunAction::PauseEncoder;
 }
 
 void RunLifecycle::BoxOpened() {
@@ -146,11 +166,16 @@ RunAction RunLifecycle::QuestionAnswered(bool yes) {
 }
 
 RunAction RunLifecycle::CloseRequestSent(bool delivered) {
+    const bool ofStop = std::exchange(stopSent_, false);
     if (state_ == RunState::Closed) {
         return RunAction::DestroyWindow; // the session ends: the request went, now the window
     }
     if (!delivered) {
         return RunAction::None; // Stop before INIT does nothing; closing tries again
+    }
+    if (ofStop) {
+        // The user's Stop reached the encoder: its end is no surprise and no failure.
+        stopped_ = true;
     }
     if (state_ == RunState::Running) {
         state_ = RunState::Stopping;
@@ -167,6 +192,7 @@ RunAction RunLifecycle::Poll() {
 
 RunAction RunLifecycle::RunFinished() {
     paused_ = false; // the encoder is gone, or let go
+    resumedForQuery_ = false;
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:

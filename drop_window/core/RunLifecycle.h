@@ -17,7 +17,10 @@
 // While an encode runs (and only then) a shutdown or log-off is refused, but
 // for a critical one. The encoder can be paused during a run; any close request
 // to it (Stop, Yes to the close question, the session's end) resumes it first,
-// since a suspended window cannot answer. The encoder's priority is the user's
+// since a suspended window cannot answer. So is a paused encoder while Windows
+// asks whether the session may end, since Windows asks the encoder's window
+// too and ends a program that does not answer; if the session goes on, it is
+// paused again, and Pause stays checked throughout. The encoder's priority is the user's
 // choice for the tool's lifetime, applied to the running encoder at once.
 
 #include <cstddef>
@@ -42,6 +45,7 @@ enum class RunAction {
     ResumeAndRequestEncoderClose, // resume the paused encoder, then as RequestEncoderClose
     PauseEncoder,                 // suspend the encoder
     ResumeEncoder,                // let the suspended encoder go on
+    ResumeForSessionQuery,        // let the paused encoder run to answer Windows; still paused
     ApplyPriority,                // give the running encoder the priority LowPriority() says
     AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
@@ -63,7 +67,8 @@ class RunLifecycle {
     // The answer to a query whether the Windows session may end: not while an
     // encode runs, unless the end is critical.
     bool AllowsSessionEnd(bool critical) const;
-    // The user pressed Stop during the current (or last) run.
+    // A Stop of the user reached the encoder's window (its close request was
+    // taken) during the current (or last) run.
     bool Stopped() const { return stopped_; }
     // The system menu's items: Pause is offered while an encode runs until the
     // tool waits for it to stop; both are check items.
@@ -78,6 +83,10 @@ class RunLifecycle {
     RunAction CloseRequested();
     // The Windows session ends: the encoder is asked to close and the window goes.
     RunAction SessionEnding();
+    // Windows asks whether the session may end (the answer is AllowsSessionEnd's),
+    // and then, if it does not end after all, says that it goes on.
+    RunAction SessionQueried();
+    RunAction SessionEndCancelled();
     // The system menu's items were chosen.
     RunAction PauseToggled();
     RunAction LowPriorityToggled();
@@ -106,7 +115,9 @@ class RunLifecycle {
     bool closeRemembered_ = false; // a close request came while a box was open
     bool closeDelivered_ = false;  // while closing: the encoder's window took the request
     Question question_ = Question::None;
+    bool stopSent_ = false; // the close request under way is a Stop's
     bool stopped_ = false;
     bool paused_ = false;
-    bool lowPriority_ = false; // the tool's, not a run's: kept until the tool closes
+    bool resumedForQuery_ = false; // paused, but running to answer Windows' query
+    bool lowPriority_ = false;     // the tool's, not a run's: kept until the tool closes
 };

@@ -317,8 +317,8 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
                                                 L"bar", L"frame 4", L"bar", L"error", L"idle"}));
 }
 
-// An encoder that exits without ENC_END failed, unless the user stopped it or
-// it said why with ERROR; the box claims only what the tool knows.
+// An encoder that exits without ENC_END failed, unless a Stop of the user
+// reached it or it said why with ERROR; the box claims only what the tool knows.
 TEST(RunEnd, SaysWhatTheToolKnows) {
     const wchar_t* const kUnfinished = L"Tolvane exited before reporting the end of the encode";
     const struct {
@@ -360,7 +360,13 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
          {L"busy", L"error", L"wait", L"idle"},
          L""},
         {"a Stop", {{L"INIT 7"}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
-        {"a Stop before INIT", {{}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
+        // The request reached nobody: the encoder's exit that follows is unexplained.
+        {"a Stop before INIT",
+         {{}, {}},
+         0,
+         true,
+         {L"busy", L"wait", L"wait", L"failure", L"idle"},
+         L" (exit code 0)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -699,6 +705,62 @@ TEST_F(Holding, PauseLetsTheSystemSleepAndStopResumesTheEncoderBeforeItsCloseReq
     EXPECT_EQ(paused, (std::vector<std::wstring>{L"yes", L"no", L"yes", L"no"}));
     // The status keeps the run's text while paused; a Stop is no failure.
     EXPECT_TRUE(window.Only(L"failure").empty());
+    EXPECT_FALSE(holds.HoldsAnything());
+}
+
+// Windows asks the encoder's window too whether the session may end, and a
+// suspended one cannot answer: a paused encoder runs (and keeps the system
+// awake) while Windows asks, and is paused again if the session goes on;
+// for the user it stays paused throughout, and Pause resumes it.
+TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            run.Carry(lifecycle.PauseToggled());
+            break;
+        case 2:
+            run.Carry(lifecycle.SessionQueried());
+            EXPECT_FALSE(port.Suspended) << "its window could not answer Windows";
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
+            EXPECT_TRUE(holds.Blocking);
+            EXPECT_TRUE(lifecycle.Paused());
+            run.Carry(lifecycle.SessionQueried()); // Windows may ask again
+            break;
+        case 3:
+            run.Carry(lifecycle.SessionEndCancelled());
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            EXPECT_TRUE(holds.Blocking);
+            EXPECT_TRUE(lifecycle.Paused());
+            break;
+        case 4:
+            run.Carry(lifecycle.PauseToggled()); // the user's resume
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_FALSE(lifecycle.Paused());
+            run.Carry(lifecycle.SessionEndCancelled()); // a late one pauses nothing
+            EXPECT_FALSE(port.Suspended);
+            break;
+        case 5:
+            run.Carry(lifecycle.Stop());
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
+                                                        L"resume", L"request 7", L"close"}));
+    std::vector<std::wstring> paused;
+    for (const auto& call : window.Only(L"paused")) {
+        paused.push_back(call.Text);
+    }
+    // The taskbar shows the user's pause, not the query's short resume.
+    EXPECT_EQ(paused, (std::vector<std::wstring>{L"yes", L"yes", L"no"}));
     EXPECT_FALSE(holds.HoldsAnything());
 }
 

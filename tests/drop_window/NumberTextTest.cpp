@@ -32,12 +32,31 @@ TEST(FormatSize, ChoosesTheUnitBeforeRounding) {
     EXPECT_EQ(FormatSize(1023.5, L","), L"1023,5 B");
 }
 
-TEST(FormatTime, TruncatesToWholeSeconds) {
-    EXPECT_EQ(FormatTime(59999), L"0:00:59");
-    EXPECT_EQ(FormatTime(3723000), L"1:02:03");
-    EXPECT_EQ(FormatTime(36000000), L"10:00:00");
-    EXPECT_EQ(FormatTime(0), L"0:00:00");
-    EXPECT_EQ(FormatTime(std::numeric_limits<int32_t>::max()), L"596:31:23");
+// Whole seconds, truncated; a time remaining below zero (an encoder's
+// estimate overshooting near the end) shows as none left.
+TEST(FormatTime, TruncatesToWholeSecondsAndShowsNothingBelowZero) {
+    const struct {
+        int32_t Milliseconds;
+        const wchar_t* Text;
+    } cases[] = {
+        {std::numeric_limits<int32_t>::min(), L"0:00:00"},
+        {-3723000, L"0:00:00"},
+        {-1000, L"0:00:00"},
+        {-999, L"0:00:00"},
+        {-1, L"0:00:00"},
+        {0, L"0:00:00"},
+        {999, L"0:00:00"},
+        {1000, L"0:00:01"},
+        {59999, L"0:00:59"},
+        {60000, L"0:01:00"},
+        {3599999, L"0:59:59"},
+        {3723000, L"1:02:03"},
+        {36000000, L"10:00:00"},
+        {std::numeric_limits<int32_t>::max(), L"596:31:23"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatTime(c.Milliseconds), c.Text) << c.Milliseconds;
+    }
 }
 
 TEST(ParseNumbers, WholeNumbersAreStrictDecimal32Bit) {

@@ -13,15 +13,17 @@
 namespace {
 
 enum class Event {
-    Drop,        // one file
-    DropTwo,     // two files
-    Timer,       // the start timer fires
-    Stop,        // the Stop button
-    Close,       // a close request of the window
-    SessionEnds, // the Windows session ends
-    BoxOpens,    // one of the tool's boxes, or a question the window asks
-    BoxCloses,   // a box that is no question is answered
-    Yes,         // the open question is answered
+    Drop,          // one file
+    DropTwo,       // two files
+    Timer,         // the start timer fires
+    Stop,          // the Stop button
+    Close,         // a close request of the window
+    SessionEnds,   // the Windows session ends
+    SessionQuery,  // Windows asks whether the session may end
+    SessionGoesOn, // and then says it does not end after all
+    BoxOpens,      // one of the tool's boxes, or a question the window asks
+    BoxCloses,     // a box that is no question is answered
+    Yes,           // the open question is answered
     No,
     Taken,    // the encoder's window took the close request
     NotTaken, // it did not: no INIT yet, not its window, or hung
@@ -45,6 +47,10 @@ RunAction Apply(RunLifecycle& lifecycle, Event event) {
         return lifecycle.CloseRequested();
     case Event::SessionEnds:
         return lifecycle.SessionEnding();
+    case Event::SessionQuery:
+        return lifecycle.SessionQueried();
+    case Event::SessionGoesOn:
+        return lifecycle.SessionEndCancelled();
     case Event::BoxOpens:
         lifecycle.BoxOpened();
         return RunAction::None;
@@ -83,6 +89,8 @@ const Events kStopping{E::Drop, E::Timer, E::Stop, E::Taken};
 // Yes to the close question; its first request did not reach the encoder.
 const Events kClosing{E::Drop, E::Timer, E::Close, E::BoxOpens, E::Yes, E::NotTaken};
 const Events kPaused{E::Drop, E::Timer, E::Pause};
+// Paused, and Windows asks whether the session may end.
+const Events kPausedAndAsked{E::Drop, E::Timer, E::Pause, E::SessionQuery};
 
 Events Then(Events events, std::initializer_list<Event> more) {
     events.insert(events.end(), more);
@@ -232,6 +240,32 @@ const Case kCases[] = {
     {"TheNextRunIsNotPaused", Then(kPaused, {E::RunEnds, E::Drop, E::Timer}), E::Pause,
      A::PauseEncoder, S::Running},
 
+    // Windows asks a paused encoder's window too, which must run to answer;
+    // it is paused again if the session goes on, and Pause stays checked.
+    {"SessionQueryWhilePausedResumesTheEncoder", kPaused, E::SessionQuery, A::ResumeForSessionQuery,
+     S::Running},
+    {"SecondSessionQueryResumesNothingMore", kPausedAndAsked, E::SessionQuery, A::None, S::Running},
+    {"SessionQueryWhileRunningDoesNothing", kRunning, E::SessionQuery, A::None, S::Running},
+    {"SessionQueryWhileIdleDoesNothing", kIdle, E::SessionQuery, A::None, S::Idle},
+    {"SessionGoingOnPausesAgain", kPausedAndAsked, E::SessionGoesOn, A::PauseEncoder, S::Running},
+    {"SessionGoingOnTwicePausesOnce", Then(kPausedAndAsked, {E::SessionGoesOn}), E::SessionGoesOn,
+     A::None, S::Running},
+    {"AnotherQueryAfterTheSessionWentOnResumesAgain", Then(kPausedAndAsked, {E::SessionGoesOn}),
+     E::SessionQuery, A::ResumeForSessionQuery, S::Running},
+    {"SessionGoingOnWithoutAQueryDoesNothing", kPaused, E::SessionGoesOn, A::None, S::Running},
+    {"SessionGoingOnDuringARunDoesNothing", kRunning, E::SessionGoesOn, A::None, S::Running},
+    {"PauseAfterAQueryResumesForTheUser", kPausedAndAsked, E::Pause, A::ResumeEncoder, S::Running},
+    {"SessionGoingOnAfterTheUserResumedDoesNothing", Then(kPausedAndAsked, {E::Pause}),
+     E::SessionGoesOn, A::None, S::Running},
+    {"SessionEndAfterAQueryAsksTheEncoderToClose", kPausedAndAsked, E::SessionEnds,
+     A::ResumeAndRequestEncoderClose, S::Closed},
+    {"StopAfterAQueryAsksTheEncoderToClose", kPausedAndAsked, E::Stop,
+     A::ResumeAndRequestEncoderClose, S::Running},
+    {"SessionGoingOnAfterAStopDoesNotPause", Then(kPausedAndAsked, {E::Stop, E::Taken}),
+     E::SessionGoesOn, A::None, S::Stopping},
+    {"SessionGoingOnAfterTheRunEndedDoesNothing", Then(kPausedAndAsked, {E::RunEnds}),
+     E::SessionGoesOn, A::None, S::Idle},
+
     // Low priority: at once for a running encoder, and kept for later runs.
     {"PriorityDuringARunApplies", kRunning, E::Priority, A::ApplyPriority, S::Running},
     {"PriorityWhilePausedApplies", kPaused, E::Priority, A::ApplyPriority, S::Running},
@@ -272,6 +306,9 @@ TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
         {"under an ERROR box", Then(kRunning, {E::BoxOpens}), false, true, false, false, true,
          false},
         {"paused", kPaused, false, true, false, false, true, true},
+        {"paused, while Windows asks", kPausedAndAsked, false, true, false, false, true, true},
+        {"paused, and the session went on", Then(kPausedAndAsked, {E::SessionGoesOn}), false, true,
+         false, false, true, true},
         {"stopping", kStopping, false, true, false, false, true, false},
         {"closing", kClosing, false, true, true, false, false, false},
         {"closed", {E::Close}, false, false, false, true, false, false},
@@ -291,8 +328,9 @@ TEST(RunLifecycle, WhatTheWindowAsksInEachState) {
     }
 }
 
-// What the end of a run may say depends on whether the user pressed Stop in
-// that run, and the priority is the tool's for its whole life.
+// What the end of a run may say depends on whether a Stop of the user reached
+// the encoder's window in that run, and the priority is the tool's for its
+// whole life.
 TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
     const struct {
         const char* Name;
@@ -302,7 +340,10 @@ TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
     } cases[] = {
         {"a run ended by itself", Then(kRunning, {E::RunEnds}), false, false},
         {"a Stop taken", Then(kStopping, {E::RunEnds}), true, false},
-        {"a Stop before INIT", Then(kRunning, {E::Stop, E::NotTaken, E::RunEnds}), true, false},
+        // Sent to nobody: the encoder's end that follows is its own.
+        {"a Stop before INIT", Then(kRunning, {E::Stop, E::NotTaken, E::RunEnds}), false, false},
+        {"a Stop before INIT, then one taken",
+         Then(kRunning, {E::Stop, E::NotTaken, E::Stop, E::Taken, E::RunEnds}), true, false},
         {"a Stop while paused", Then(kPaused, {E::Stop, E::Taken, E::RunEnds}), true, false},
         {"the next run", Then(kStopping, {E::RunEnds, E::Drop, E::Timer}), false, false},
         {"Stop while idle", {E::Stop}, false, false},

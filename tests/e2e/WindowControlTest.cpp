@@ -83,7 +83,11 @@ TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     ASSERT_TRUE(tool.Responds());
     EXPECT_TRUE(encoder.IsRunning());
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
-    // The encoder is ended here; the run then ends quietly.
+    // A Stop that reached nobody explains nothing: an end of the encoder
+    // hours later is reported as any other unfinished encode.
+    ASSERT_TRUE(encoder.Terminate(3));
+    EXPECT_TRUE(BoxEndsTheRun(
+        tool, L"Error", L"Tolvane exited before reporting the end of the encode (exit code 3)."));
 }
 
 TEST(WindowControlTest, TheHiddenWordShowsTheDedicationWhetherIdleOrBusy) {

@@ -48,6 +48,16 @@ std::string Tick(const ToolSession& tool) {
     return ReadWholeFile(tool.Folder() + L"\\tick.txt").value_or("");
 }
 
+// Whether the encoder's hidden window answers within `timeoutMs`, as Windows
+// needs it to when it asks every window whether the session may end. A
+// message that the window has not taken by then is withdrawn.
+bool EncoderWindowAnswers(DWORD timeoutMs) {
+    const HWND window = ::FindWindowW(L"TolvaneStandInEncoder", nullptr);
+    DWORD_PTR ignored = 0;
+    return window != nullptr &&
+           ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
+}
+
 TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
     {
         SCOPED_TRACE("idle");
@@ -169,6 +179,41 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     Choose(tool, kPauseCommand);
     ASSERT_TRUE(encoder.Terminate(7));
     EXPECT_TRUE(BoxEndsTheRun(tool, L"Error", kUnfinished + std::wstring(L"7).")));
+}
+
+// Windows asks the encoder's window too whether the session may end, and
+// ends a program that does not answer: a paused encoder runs while Windows
+// asks, and is paused again when the session goes on; Pause stays checked.
+TEST(WindowLongEncodeTest, APausedEncoderRunsToAnswerTheSessionsEndAndIsPausedAgainIfItGoesOn) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(StartTicking(tool));
+    const RunningEncoder encoder(tool);
+    ASSERT_TRUE(encoder);
+    Choose(tool, kPauseCommand);
+    ::Sleep(kSettleMs);
+    std::string tick = Tick(tool);
+    EXPECT_FALSE(EncoderWindowAnswers(kSettleMs)) << "the paused encoder answered";
+
+    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), FALSE) << "the run still holds the session";
+    EXPECT_TRUE(EncoderWindowAnswers(kGenerousWaitMs)) << "the encoder could not answer Windows";
+    EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "it did not run";
+
+    // Another program refused, or this one: the session goes on, paused.
+    Send(tool, WM_ENDSESSION, FALSE, 0);
+    ::Sleep(kSettleMs);
+    tick = Tick(tool);
+    ::Sleep(1000); // twenty frames, were it running
+    EXPECT_EQ(Tick(tool), tick) << "the encoder went on after the session's end was called off";
+    EXPECT_FALSE(EncoderWindowAnswers(kSettleMs));
+    EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
+    EXPECT_TRUE(encoder.IsRunning());
+
+    // Still checked: choosing Pause once more resumes it.
+    Choose(tool, kPauseCommand);
+    EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "Pause was no longer checked";
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
+    EXPECT_TRUE(NoBoxShows(tool));
 }
 
 TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) {

@@ -231,7 +231,7 @@ struct AfterSessionEnd {
     static std::function<void()> Check;
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT result = ::CallWindowProcW(Original, window, message, wParam, lParam);
-        if (message == WM_ENDSESSION && Check) {
+        if (message == WM_ENDSESSION && wParam != FALSE && Check) {
             Check();
         }
         return result;
@@ -328,8 +328,15 @@ TEST(SessionEnd, DuringAPausedRunTheEncoderIsResumedAndEveryHandleClosedBeforeTh
         state = pauseState();
         EXPECT_NE(state & MFS_CHECKED, 0u);
         EXPECT_EQ(state & MFS_GRAYED, 0u) << "still offered while paused";
+        // Windows' query lets the encoder run to answer it, and the session's
+        // going on pauses it again: for the user it stays paused throughout.
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+        EXPECT_NE(pauseState() & MFS_CHECKED, 0u) << "Pause unchecked by the query";
+        ::SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+        EXPECT_NE(pauseState() & MFS_CHECKED, 0u) << "Pause unchecked as the session went on";
         EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), FALSE);
         EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+        EXPECT_NE(pauseState() & MFS_CHECKED, 0u);
         // Paused, still: the session's end resumes the encoder before asking it to close.
         ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
         return true;

@@ -1,0 +1,182 @@
+// The program from the window's start to its end, in this process, through
+// the function wWinMain calls (RunTolvaneDrop), so that the program's own
+// order is what is tested: every COM object of the window is let go while
+// OLE still runs, whichever way the run ends, and what the bar's
+// accessibility library made may outlive OLE. Then the shell's taskbar
+// message, let through to a window that runs elevated.
+
+#include "app/ToolRun.h"
+#include "drop_window/TaskbarButton.h"
+#include "drop_window/frmTolvaneDrop.h"
+#include "encoder_link/EncoderLink.h"
+#include "progress_bar/ProgressBar.h"
+
+#include "RecordingTaskbarList.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <functional>
+
+namespace {
+
+// What the test does inside the run's message loop, from a thread timer
+// there; true when it is done.
+std::function<bool()> inLoop;
+void CALLBACK InLoop(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (inLoop && inLoop()) {
+        ::KillTimer(nullptr, timer);
+        inLoop = nullptr;
+    }
+}
+
+HWND ToolWindow() {
+    const HWND window = ::FindWindowW(kMainWindowClass, nullptr);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    return process == ::GetCurrentProcessId() ? window : nullptr;
+}
+
+bool ComInitialised() {
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    return ::CoGetApartmentType(&type, &qualifier) == S_OK;
+}
+
+// A client of this process asks for the bar's object and lets it go again,
+// as a screen reader would from its own; true when the bar answered.
+bool AskForTheBar(HWND window) {
+    const HWND bar = ::FindWindowExW(window, nullptr, kProgressBarClass, nullptr);
+    const LRESULT result = ::SendMessageW(bar, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
+    const HMODULE oleacc = ::GetModuleHandleW(L"oleacc.dll");
+    if (result <= 0 || oleacc == nullptr) {
+        return false;
+    }
+    using ObjectFromLresultFunction = HRESULT(WINAPI*)(LRESULT, REFIID, WPARAM, void**);
+    const auto objectFromLresult = reinterpret_cast<ObjectFromLresultFunction>(
+        reinterpret_cast<void*>(::GetProcAddress(oleacc, "ObjectFromLresult")));
+    IAccessible* object = nullptr;
+    if (objectFromLresult == nullptr ||
+        FAILED(objectFromLresult(result, IID_IAccessible, 0, reinterpret_cast<void**>(&object)))) {
+        return false;
+    }
+    object->Release();
+    return true;
+}
+
+TEST(ToolRun, EveryComObjectIsLetGoBeforeOleEndsWhicheverWayTheRunEnds) {
+    ASSERT_FALSE(ComInitialised()) << "this test's thread must start without COM";
+    enum class End { Close, SessionEnds, LoopEndsUnderTheWindow };
+    const struct {
+        const char* Name;
+        End Way;
+    } cases[] = {
+        {"closed", End::Close},
+        {"the Windows session ends", End::SessionEnds},
+        // The loop ends while the window is still there, which then goes
+        // with the window's object.
+        {"a quit message", End::LoopEndsUnderTheWindow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingTaskbarList taskbar;
+        EncoderLink encoder;
+        bool oleRan = false;
+        bool barAnswered = false;
+        inLoop = [&] {
+            const HWND window = ToolWindow();
+            if (window == nullptr) {
+                return false;
+            }
+            oleRan = ComInitialised();
+            // The shell made the window's taskbar button.
+            ::SendMessageW(window, TaskbarButtonCreatedMessage(), 0, 0);
+            barAnswered = AskForTheBar(window);
+            switch (c.Way) {
+            case End::Close:
+                ::PostMessageW(window, WM_CLOSE, 0, 0);
+                break;
+            case End::SessionEnds:
+                EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+                ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+                break;
+            case End::LoopEndsUnderTheWindow:
+                ::PostQuitMessage(0);
+                break;
+            }
+            return true;
+        };
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, InLoop);
+        EXPECT_EQ(
+            RunTolvaneDrop(::GetModuleHandleW(nullptr), SW_SHOWNORMAL, encoder, taskbar.Source()),
+            0);
+        ::KillTimer(nullptr, timer);
+        inLoop = nullptr;
+        MSG quit; // the window's own, when it went after the loop
+        ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+
+        EXPECT_TRUE(oleRan) << "OLE did not run in the message loop";
+        EXPECT_TRUE(barAnswered);
+        EXPECT_GE(taskbar.Made, 1) << "the window never connected its taskbar button";
+        EXPECT_TRUE(taskbar.Initialised);
+        EXPECT_TRUE(taskbar.Released) << "the window kept its taskbar list";
+        EXPECT_TRUE(taskbar.ComAtRelease) << "the taskbar list was released after OLE had ended";
+        EXPECT_EQ(ToolWindow(), nullptr);
+        EXPECT_FALSE(ComInitialised()) << "OLE still runs after the program's end";
+    }
+}
+
+// The bar's standard objects run oleacc.dll's code until their last client
+// lets go, which for another process's client happens only as OLE ends: the
+// library stays loaded for the process's life, whatever frees it.
+TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
+    RecordingTaskbarList taskbar;
+    EncoderLink encoder;
+    bool barAnswered = false;
+    inLoop = [&] {
+        const HWND window = ToolWindow();
+        if (window == nullptr) {
+            return false;
+        }
+        barAnswered = AskForTheBar(window);
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return true;
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, InLoop);
+    RunTolvaneDrop(::GetModuleHandleW(nullptr), SW_SHOWNORMAL, encoder, taskbar.Source());
+    ::KillTimer(nullptr, timer);
+    inLoop = nullptr;
+    ASSERT_TRUE(barAnswered);
+    const HMODULE oleacc = ::GetModuleHandleW(L"oleacc.dll");
+    ASSERT_NE(oleacc, nullptr);
+    for (int i = 0; i < 8; ++i) {
+        ::FreeLibrary(oleacc); // more than anyone could hold
+    }
+    EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
+}
+
+// Explorer runs unelevated and cannot send TaskbarButtonCreated to an
+// elevated window unless the window lets that message through. Windows says
+// whether the window's filter let it through already; Wine has no integrity
+// levels, and its ChangeWindowMessageFilterEx says nothing.
+TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    constexpr DWORD kNothingSaid = 0xFFFFFFFF;
+    CHANGEFILTERSTRUCT status{sizeof(CHANGEFILTERSTRUCT), kNothingSaid};
+    ASSERT_TRUE(::ChangeWindowMessageFilterEx(form.Handle(), TaskbarButtonCreatedMessage(),
+                                              MSGFLT_ALLOW, &status));
+    // The call the window makes is found in user32 and takes the message.
+    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
+    if (status.ExtStatus == kNothingSaid) {
+        GTEST_SKIP() << "the filter's state cannot be read here (Wine)";
+    }
+    EXPECT_EQ(status.ExtStatus, static_cast<DWORD>(MSGFLTINFO_ALREADYALLOWED_FORWND))
+        << "the window did not let the message through at its creation";
+}
+
+} // namespace
