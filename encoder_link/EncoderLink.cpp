@@ -6,18 +6,16 @@
 #include "encoder_link/core/LinkText.h"
 #include "text/NumberWriters.h"
 
+#include <sddl.h>
+
 #include <vector>
 
 namespace {
 
-// The record sizes the encoder's start has always used on 32-bit Windows.
+// The record sizes of the encoder's start on 32-bit Windows.
 static_assert(sizeof(void*) != 4 || sizeof(SECURITY_ATTRIBUTES) == 12, "SECURITY_ATTRIBUTES");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
-
-// How long a close request may wait for the encoder's window: long enough for
-// a healthy window to handle it, short enough that a hung one never freezes
-// the tool.
-constexpr UINT kCloseRequestTimeoutMs = 100;
+static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOEXA) == 72, "STARTUPINFOEXA");
 
 [[noreturn]] void ThrowLinkError(const std::wstring& description) {
     throw EncodeError{kEncoderLinkErrorNumber, description};
@@ -34,6 +32,45 @@ std::wstring NewPipeName() {
 
 UINT ResolvedCodePage(UINT codePage) {
     return codePage == CP_ACP ? ::GetACP() : codePage;
+}
+
+// The pipe's descriptor: only the tool's own user, who owns it, and SYSTEM
+// may open it, and nothing is inherited from elsewhere. The default one would
+// let other accounts of the computer read it. Empty if it cannot be made.
+ScopedLocalMemory<PSECURITY_DESCRIPTOR> OwnUserOnlyDescriptor() {
+    AutoCloseHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.out())) {
+        return {};
+    }
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<unsigned char> user(size);
+    ScopedLocalMemory<wchar_t*> sid;
+    if (!::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) ||
+        !::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid,
+                                  sid.out())) {
+        return {};
+    }
+    const std::wstring sddl = L"O:" + std::wstring(sid.get()) + L"D:P(A;;FA;;;" +
+                              std::wstring(sid.get()) + L")(A;;FA;;;SY)";
+    ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                descriptor.out(), nullptr)) {
+        return {};
+    }
+    return descriptor;
+}
+
+// A handle the encoder inherits.
+SECURITY_ATTRIBUTES Inheritable() {
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
+    attributes.lpSecurityDescriptor = nullptr;
+    attributes.bInheritHandle = TRUE;
+    return attributes;
 }
 
 } // namespace
@@ -124,27 +161,37 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
         ThrowLinkError(UnsendableSourcePathText(sourcePath));
     }
 
-    SECURITY_ATTRIBUTES inheritable{};
-    inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
-    inheritable.lpSecurityDescriptor = nullptr;
-    inheritable.bInheritHandle = TRUE;
-
     CreatePipe();
+    OpenNulDevice();
     ansiLayout_ = LayoutOfCodePage(CP_ACP);
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(STARTUPINFOA);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = hWritePipe_.get();
-    startup.hStdError = nullptr;
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof(STARTUPINFOEXA);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nulInput_.get();
+    startup.StartupInfo.hStdOutput = hWritePipe_.get();
+    startup.StartupInfo.hStdError = nulError_.get();
+
+    // The encoder inherits these three and no other handle of the tool's
+    // process, whatever else is inheritable there (what the program that
+    // started the tool left so, another run's ends). The list holds a pointer
+    // to the array until it is deleted.
+    HANDLE inherited[] = {hWritePipe_.get(), nulInput_.get(), nulError_.get()};
+    ScopedProcThreadAttributeList attributes(1);
+    if (!attributes ||
+        !::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                     inherited, sizeof(inherited), nullptr, nullptr)) {
+        ThrowLinkError(kProcessNotCreatedText);
+    }
+    startup.lpAttributeList = attributes.get();
 
     // CreateProcessA may write into the command line, so it gets its own copy.
     std::vector<char> commandLine(ansiCommandLine.begin(), ansiCommandLine.end());
     commandLine.push_back('\0');
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessA(ansiExePath.c_str(), commandLine.data(), &inheritable, &inheritable, TRUE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
+    if (!::CreateProcessA(ansiExePath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                          &startup.StartupInfo, &started)) {
         ThrowLinkError(kProcessNotCreatedText);
     }
     process_.reset(started.hProcess);
@@ -157,29 +204,50 @@ void EncoderLink::CreatePipe() {
     // The tool's end is a named pipe of its own, read with overlapped reads,
     // so a read can wait for output together with the window's messages. The
     // first-instance flag refuses a name that some other program holds;
-    // remote clients are refused too. The encoder's end is an ordinary
-    // synchronous handle, as a console program's standard output expects.
-    for (int attempt = 0; attempt < 4 && !hReadPipe_; ++attempt) {
+    // remote clients are refused too, and other users by the descriptor. The
+    // encoder's end is an ordinary synchronous handle, as a console program's
+    // standard output expects; it is opened anonymously, so that a server of
+    // the same name could never act as the tool's user. If the tool cannot
+    // open it (someone else took the one instance first), another name is tried.
+    const ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor = OwnUserOnlyDescriptor();
+    SECURITY_ATTRIBUTES ownUserOnly{};
+    ownUserOnly.nLength = sizeof(SECURITY_ATTRIBUTES);
+    ownUserOnly.lpSecurityDescriptor = descriptor.get();
+    ownUserOnly.bInheritHandle = FALSE;
+    for (int attempt = 0; attempt < 4 && descriptor && !hWritePipe_; ++attempt) {
         const std::wstring name = NewPipeName();
         hReadPipe_.reset(::CreateNamedPipeW(
             name.c_str(),
             PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-            kReadSize, 0, nullptr));
+            kReadSize, 0, &ownUserOnly));
         if (!hReadPipe_) {
             continue;
         }
-        SECURITY_ATTRIBUTES inheritable{};
-        inheritable.nLength = sizeof(SECURITY_ATTRIBUTES);
-        inheritable.bInheritHandle = TRUE;
-        hWritePipe_.reset(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        SECURITY_ATTRIBUTES inheritable = Inheritable();
+        hWritePipe_.reset(::CreateFileW(
+            name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr));
+        if (!hWritePipe_) {
+            hReadPipe_.reset();
+        }
     }
     readDone_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!hReadPipe_ || !hWritePipe_ || !readDone_) {
         ThrowLinkError(kPipeNotCreatedText);
     }
     readBuffer_.resize(kReadSize);
+}
+
+void EncoderLink::OpenNulDevice() {
+    SECURITY_ATTRIBUTES inheritable = Inheritable();
+    nulInput_.reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    nulError_.reset(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!nulInput_ || !nulError_) {
+        ThrowLinkError(kProcessNotCreatedText);
+    }
 }
 
 void EncoderLink::StartRead() {
@@ -272,9 +340,11 @@ bool EncoderLink::RequestEncoderClose(uint32_t window) noexcept {
     if (owner != processId_) {
         return false;
     }
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(target, WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                 kCloseRequestTimeoutMs, &result) != 0;
+    // A sent message that nobody waits for: the tool never blocks on a busy or
+    // hung window, and Windows never withdraws it (as it withdraws one that a
+    // time-out ended before the window took it). The encoder handles it,
+    // before its posted messages, once its window's thread looks at them.
+    return ::SendNotifyMessageW(target, WM_CLOSE, 0, 0) != FALSE;
 }
 
 void EncoderLink::SetLowPriority(bool low) noexcept {
@@ -301,6 +371,8 @@ void EncoderLink::CloseEncoder() noexcept {
     thread_.reset();
     hReadPipe_.reset();
     hWritePipe_.reset();
+    nulInput_.reset();
+    nulError_.reset();
     readDone_.reset();
     // Once its handle is closed the process id may be reused by another
     // program, whose windows a late request must not reach.

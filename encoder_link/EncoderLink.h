@@ -1,7 +1,9 @@
 #pragma once
-// The encoder link: starts tolvane.exe with its standard output on a pipe,
-// reads what it writes as it arrives without ever blocking, frames it into
-// lines, asks the encoder's window to close, and closes every handle after a run.
+// The encoder link: starts tolvane.exe with its standard output on a pipe that
+// only the tool's user may open, the NUL device as its standard input and
+// error, and no other handle of the tool; reads what it writes as it arrives
+// without ever blocking, frames it into lines, asks the encoder's window to
+// close, and closes every handle after a run.
 
 #include "encoder_link/ProcessControl.h"
 #include "encoder_link/core/AnsiText.h"
@@ -49,6 +51,8 @@ class EncoderLink final : public EncoderPort {
     HANDLE Thread() const { return thread_.get(); }
     HANDLE ReadPipe() const { return hReadPipe_.get(); }
     HANDLE WritePipe() const { return hWritePipe_.get(); }
+    HANDLE NulInput() const { return nulInput_.get(); }
+    HANDLE NulError() const { return nulError_.get(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
@@ -60,6 +64,8 @@ class EncoderLink final : public EncoderPort {
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
     void CreatePipe();
+    // The NUL device for the encoder's standard input and error.
+    void OpenNulDevice();
     // Starts the next read of the pipe, which the encoder's output completes.
     void StartRead();
     // True, with `size`, once the read under way has completed.
@@ -71,6 +77,11 @@ class EncoderLink final : public EncoderPort {
     DWORD processId_ = 0;
     AutoCloseHandle hReadPipe_;  // the tool's end, read with overlapped reads
     AutoCloseHandle hWritePipe_; // the encoder's end; our copy stays open until CloseEncoder
+    // The encoder's standard input and error: it reads the end of its input at
+    // once, and what it writes there goes nowhere. Without them Windows would
+    // fill the empty standard handles from a hidden console.
+    AutoCloseHandle nulInput_;
+    AutoCloseHandle nulError_;
     // One read is under way for as long as the encoder may write, so its
     // output flows while the tool waits; the buffer and the OVERLAPPED belong
     // to it until it completes or is cancelled.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <utility>
+#include <vector>
 
 // One owner for every resource that a single value names and a single call
 // releases. Traits give the value's type, how to release it and whether a
@@ -96,6 +97,47 @@ struct RegistryKeyTraits {
     static void Release(HKEY key) { ::RegCloseKey(key); }
 };
 using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
+
+// Memory that a system call handed out for LocalFree (a SID's text, a
+// security descriptor), freed with LocalFree.
+template <typename T> struct LocalMemoryTraits {
+    using Value = T;
+    static bool IsSet(T memory) { return memory != nullptr; }
+    static void Release(T memory) { ::LocalFree(memory); }
+};
+template <typename T> using ScopedLocalMemory = ScopedOwner<LocalMemoryTraits<T>>;
+
+// A list of attributes for CreateProcess, in memory of its own, deleted with
+// DeleteProcThreadAttributeList. False if the list could not be made.
+class ScopedProcThreadAttributeList {
+  public:
+    explicit ScopedProcThreadAttributeList(DWORD count) {
+        SIZE_T size = 0;
+        // The first call fails by design: it only tells the size.
+        ::InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+        if (size == 0) {
+            return;
+        }
+        memory_.resize(size);
+        initialized_ = ::InitializeProcThreadAttributeList(get(), count, 0, &size) != FALSE;
+    }
+    ~ScopedProcThreadAttributeList() {
+        if (initialized_) {
+            ::DeleteProcThreadAttributeList(get());
+        }
+    }
+    ScopedProcThreadAttributeList(const ScopedProcThreadAttributeList&) = delete;
+    ScopedProcThreadAttributeList& operator=(const ScopedProcThreadAttributeList&) = delete;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST get() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memory_.data());
+    }
+    explicit operator bool() const { return initialized_; }
+
+  private:
+    std::vector<unsigned char> memory_;
+    bool initialized_ = false;
+};
 
 // Windows made by their owner, destroyed with DestroyWindow.
 struct WindowTraits {

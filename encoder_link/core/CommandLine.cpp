@@ -18,7 +18,11 @@ std::wstring BuildOptions(bool twoPass, bool overwrite) {
 }
 
 std::wstring QuoteArg(const std::wstring& text) {
-    return L"\"" + text + L"\"";
+    // 2n backslashes and a quote read as n backslashes and the quoting's end.
+    const std::size_t lastOther = text.find_last_not_of(L'\\');
+    const std::size_t trailing =
+        lastOther == std::wstring::npos ? text.size() : text.size() - lastOther - 1;
+    return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
 }
 
 std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& options) {

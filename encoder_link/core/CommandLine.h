@@ -7,7 +7,11 @@
 // "-x l", then "-2" for two passes and "-w" for overwriting, blank-separated.
 std::wstring BuildOptions(bool twoPass, bool overwrite);
 
-// The text between two double quotes; quotes inside are not escaped.
+// The text between two double quotes, read back exactly by the standard
+// argument rules (the C runtime's, CommandLineToArgvW): backslashes stand for
+// themselves but before a double quote, so those at the text's end are
+// doubled, and `C:\` becomes "C:\\" rather than an escaped quote that
+// would swallow the arguments after it. Quotes inside are not escaped.
 std::wstring QuoteArg(const std::wstring& text);
 
 // QuoteArg(source), " -f", then a blank and the options if there are any.

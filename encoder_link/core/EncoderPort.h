@@ -29,9 +29,12 @@ class EncoderPort {
     // read only at polls.
     virtual void* OutputEvent() const noexcept { return nullptr; }
 
-    // Asks the window that the encoder announced to close. True once that
-    // window has taken the request; false for window 0, a window that is gone
-    // or not the encoder's, and a window too hung to answer in time.
+    // Asks the window that the encoder announced to close, without waiting
+    // for it. True once the request is handed over to that window: it is
+    // never withdrawn, and the encoder gets it as soon as its window's thread
+    // looks at its messages, however busy it is now, so it needs no second
+    // sending. False, with nothing sent, for window 0 and a window that is
+    // gone or not the encoder's: such a request may be sent again later.
     virtual bool RequestEncoderClose(uint32_t window) noexcept = 0;
 
     // Closes every handle of the run that is still open, after resuming a

@@ -53,6 +53,24 @@ const wchar_t kKeysText[] = L"Dedicated to Verin :)";
     return NoBoxShows(tool);
 }
 
+// The press moves the focus to the button; once the button no longer shows
+// pressed, the click has been handled.
+bool StopPressHandled(const ToolSession& tool) {
+    return WaitUntil([&] {
+        DWORD_PTR state = BST_PUSHED;
+        ::SendMessageTimeoutW(tool.Controls().Stop, BM_GETSTATE, 0, 0, SMTO_NORMAL, kGenerousWaitMs,
+                              &state);
+        return tool.FocusedControl() == tool.Controls().Stop && (state & BST_PUSHED) == 0;
+    });
+}
+
+// True if the window's thread takes a message within `ms`; a thread busy
+// elsewhere, not looking at its messages, does not.
+bool AnswersWithin(HWND window, UINT ms) {
+    DWORD_PTR ignored = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, ms, &ignored) != 0;
+}
+
 TEST(WindowControlTest, StopAsksTheEncoderToCloseAndTheWindowReturnsToIdleWithoutABox) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
@@ -72,14 +90,7 @@ TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     ASSERT_TRUE(encoder);
 
     ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
-    // The press moves the focus to the button; once the button no longer
-    // shows pressed, the click has been handled.
-    ASSERT_TRUE(WaitUntil([&] {
-        DWORD_PTR state = BST_PUSHED;
-        ::SendMessageTimeoutW(tool.Controls().Stop, BM_GETSTATE, 0, 0, SMTO_NORMAL, kGenerousWaitMs,
-                              &state);
-        return tool.FocusedControl() == tool.Controls().Stop && (state & BST_PUSHED) == 0;
-    }));
+    ASSERT_TRUE(StopPressHandled(tool));
     ASSERT_TRUE(tool.Responds());
     EXPECT_TRUE(encoder.IsRunning());
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
@@ -88,6 +99,41 @@ TEST(WindowControlTest, StopBeforeTheEncoderAnnouncedItsWindowDoesNothing) {
     ASSERT_TRUE(encoder.Terminate(3));
     EXPECT_TRUE(BoxEndsTheRun(
         tool, L"Error", L"Tolvane exited before reporting the end of the encode (exit code 3)."));
+}
+
+// An encoder that encodes on the thread of its window looks at its messages
+// only now and then. A Stop pressed in between reaches it when it looks again,
+// and the run ends as a Stop does, without a box; the tool answers all the while.
+TEST(WindowControlTest, StopWhileTheEncodersWindowIsBusyReachesItWhenItLooksAgain) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    // Had the Stop been lost, the encoder would go on to exit with code 3: an Error box.
+    ASSERT_TRUE(StartRun(tool,
+                         "window\nwrite VERSION 1 0 :1\nwrite ENC_START 1 1000\nwrite PASS_START\n"
+                         "write PROGRESS 101 1000 25 1000\nhang 6000\nexit 3\n",
+                         L"Frame 101/1000"));
+    const RunningEncoder encoder(tool);
+    ASSERT_TRUE(encoder);
+    const HWND encoderWindow = encoder.Window();
+    ASSERT_NE(encoderWindow, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !AnswersWithin(encoderWindow, 200); }))
+        << "the encoder's window was never busy";
+
+    ASSERT_TRUE(ClickCentreOf(tool.Controls().Stop));
+    ASSERT_TRUE(StopPressHandled(tool));
+    EXPECT_FALSE(AnswersWithin(encoderWindow, 200)) << "the busy time was over before the Stop";
+    int answers = 0;
+    const ULONGLONG giveUp = ::GetTickCount64() + kGenerousWaitMs;
+    while (encoder.IsRunning() && !AnswersWithin(encoderWindow, 100) &&
+           ::GetTickCount64() < giveUp) {
+        ASSERT_TRUE(tool.Responds()) << "the tool did not answer while the encoder was busy";
+        ++answers;
+    }
+    EXPECT_GT(answers, 0);
+
+    EXPECT_TRUE(encoder.WaitForCleanExit()) << "the Stop did not reach the encoder";
+    EXPECT_TRUE(tool.WaitForIdle()) << tool.VisibleControls();
+    EXPECT_TRUE(NoBoxShows(tool));
 }
 
 TEST(WindowControlTest, TheHiddenWordShowsTheDedicationWhetherIdleOrBusy) {

@@ -1,5 +1,7 @@
 // The encoder's command line as the tool builds it: the option words from the
-// check boxes, the quoted source path, and the refused double quote.
+// check boxes, the quoted source path, and the refused double quote. (What
+// the standard argument rules read back from it is checked under Wine, with
+// CommandLineToArgvW and the encoder's C runtime: tests/integration.)
 
 #include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
@@ -43,6 +45,26 @@ TEST(CommandLine, SourcePathIsQuotedAsItIs) {
         EXPECT_EQ(EncoderCommandLine(c.Source, c.Options), c.Line);
     }
     EXPECT_EQ(QuoteArg(L"a \"b\""), L"\"a \"b\"\"");
+}
+
+// Before the closing quote 2n backslashes stand for n; anywhere else a
+// backslash is itself. Only the backslashes at the end are doubled.
+TEST(CommandLine, BackslashesAtThePathsEndAreDoubled) {
+    const struct {
+        const wchar_t* Source;
+        const wchar_t* Line;
+    } cases[] = {
+        {LR"(C:\)", LR"(x "C:\\" -f -x l)"},
+        {LR"(\\server\share\)", LR"(x "\\server\share\\" -f -x l)"},
+        {LR"(C:\dir\\)", LR"(x "C:\dir\\\\" -f -x l)"},
+        {LR"(C:\my dir\)", LR"(x "C:\my dir\\" -f -x l)"},
+        {LR"(\)", LR"(x "\\" -f -x l)"},
+        // Backslashes in the middle stay as they are.
+        {LR"(C:\dir\\sub\a.avs)", LR"(x "C:\dir\\sub\a.avs" -f -x l)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncoderCommandLine(c.Source, L"-x l"), c.Line);
+    }
 }
 
 TEST(CommandLine, DoubleQuoteInTheSourcePathIsRefused) {

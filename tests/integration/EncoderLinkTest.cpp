@@ -2,6 +2,7 @@
 // this test as tolvane.exe, plays scripts written into the source file.
 
 #include "encoder_link/EncoderLink.h"
+#include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -88,6 +92,22 @@ uint32_t WaitForInit(EncoderLink& link, Lines& seen) {
     return 0;
 }
 
+// Reads until a complete line has come, or the time is up.
+bool LinesCome(EncoderLink& link, DWORD withinMs) {
+    Lines lines;
+    const ULONGLONG end = ::GetTickCount64() + withinMs;
+    while (::GetTickCount64() < end) {
+        if (!ReadLinesCopied(link, lines)) {
+            return false;
+        }
+        if (!lines.empty()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return false;
+}
+
 DWORD ExitCodeOf(const EncoderLink& link) {
     ::WaitForSingleObject(link.Process(), static_cast<DWORD>(kGiveUpMs));
     DWORD code = STILL_ACTIVE;
@@ -111,6 +131,7 @@ class EncoderLinkTest : public testing::Test {
     }
     void TearDown() override {
         ::SetEnvironmentVariableW(L"STAND_IN_RECORD", nullptr);
+        ::SetEnvironmentVariableW(L"STAND_IN_ARGUMENTS", nullptr);
         for (const std::wstring& file : files_) {
             ::DeleteFileW(file.c_str());
         }
@@ -187,7 +208,61 @@ INSTANTIATE_TEST_SUITE_P(
                                     L"-x l", " -f -x l"}),
     [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.Name; });
 
-TEST_F(EncoderLinkTest, MissingExecutableLeavesOnlyThePipeForCloseEncoder) {
+// The arguments from argv[1] on, as CommandLineToArgvW reads the line: the
+// standard rules, which the encoder's C runtime follows too (argv[0] has
+// rules of its own, and the line's x is no program name anyway).
+std::vector<std::wstring> ArgumentsAfterTheProgramName(const std::wstring& commandLine) {
+    int count = 0;
+    ScopedLocalMemory<wchar_t**> argv(::CommandLineToArgvW(commandLine.c_str(), &count));
+    std::vector<std::wstring> arguments;
+    for (int i = 1; argv && i < count; ++i) {
+        arguments.emplace_back(argv.get()[i]);
+    }
+    return arguments;
+}
+
+TEST(EncoderArguments, GiveBackExactlyTheDroppedPath) {
+    const std::wstring paths[] = {
+        LR"(C:\clips\a.avs)",
+        LR"(C:\my clips\two  blanks.avs)",
+        LR"(C:\)",
+        LR"(\\server\share\)",
+        LR"(C:\dir\\)",
+        LR"(C:\my dir\)",
+        L"C:\\clips\\caf\u00e9 \u0416\u4e2d.avs",
+        LR"(C:\clips\\twice\in the middle.avs)",
+        LR"(\\server\share\a.avs)",
+        L"a.avs",
+        L"",
+    };
+    for (const std::wstring& path : paths) {
+        const std::vector<std::wstring> expected = {path, L"-f", L"-x", L"l", L"-2"};
+        const std::wstring line = ::EncoderCommandLine(path, L"-x l -2");
+        EXPECT_EQ(ArgumentsAfterTheProgramName(line), expected)
+            << "the line " << testing::PrintToString(line);
+    }
+}
+
+// The encoder's own C runtime, which reads the ANSI line the encoder gets.
+TEST_F(EncoderLinkTest, EncodersRuntimeReadsAPathEndingInBackslashesExactly) {
+    const std::wstring record = PathOf(L"arguments.txt");
+    ::SetEnvironmentVariableW(L"STAND_IN_ARGUMENTS", record.c_str());
+    std::string folderAnsi;
+    for (wchar_t c : folder_) {
+        ASSERT_LT(c, 0x80) << "the test expects an ASCII temporary folder";
+        folderAnsi += static_cast<char>(c);
+    }
+    for (const std::string tail : {"\\", "\\\\"}) {
+        SCOPED_TRACE(tail);
+        EncoderLink link;
+        link.StartEncoder(StandInPath(), folder_ + std::wstring(tail.begin(), tail.end()),
+                          L"-x l -w");
+        ReadAllLines(link); // a folder is no source file: the stand-in says so and ends
+        EXPECT_EQ(ReadWholeFile(record).value_or(""), folderAnsi + tail + "\n-f\n-x\nl\n-w\n");
+    }
+}
+
+TEST_F(EncoderLinkTest, MissingExecutableLeavesWhatItOpenedForCloseEncoder) {
     EncoderLink link;
     try {
         link.StartEncoder(folder_ + L"\\no such encoder.exe", Script(""), L"-x l");
@@ -199,15 +274,23 @@ TEST_F(EncoderLinkTest, MissingExecutableLeavesOnlyThePipeForCloseEncoder) {
     }
     EXPECT_TRUE(IsValidHandle(link.ReadPipe()));
     EXPECT_TRUE(IsValidHandle(link.WritePipe()));
+    EXPECT_TRUE(IsValidHandle(link.NulInput()));
+    EXPECT_TRUE(IsValidHandle(link.NulError()));
     EXPECT_EQ(link.Process(), nullptr);
     EXPECT_EQ(link.Thread(), nullptr);
     EXPECT_FALSE(link.IsEncoderRunning());
 
     const HANDLE readEnd = link.ReadPipe();
+    const HANDLE nulInput = link.NulInput();
+    const HANDLE nulError = link.NulError();
     link.CloseEncoder();
     EXPECT_EQ(link.ReadPipe(), nullptr);
     EXPECT_EQ(link.WritePipe(), nullptr);
+    EXPECT_EQ(link.NulInput(), nullptr);
+    EXPECT_EQ(link.NulError(), nullptr);
     EXPECT_FALSE(IsValidHandle(readEnd));
+    EXPECT_FALSE(IsValidHandle(nulInput));
+    EXPECT_FALSE(IsValidHandle(nulError));
 
     // New handles take the freed slots; a second close must not touch them.
     AutoCloseHandle first(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
@@ -313,6 +396,147 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     link.RequestEncoderClose(window);
     ReadAllLines(link);
     EXPECT_EQ(link.Pending(), L"X");
+}
+
+// True if the child holds the very event `event` at the event's value: a
+// signal set through the child's handle shows on this process's own.
+bool ChildHoldsTheEvent(HANDLE child, HANDLE event) {
+    const AutoCloseHandle copy = HandleInChild(child, event);
+    if (!copy) {
+        return false;
+    }
+    ::ResetEvent(event);
+    ::SetEvent(copy.get());
+    const bool same = ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    ::ResetEvent(event);
+    return same;
+}
+
+bool IsInheritable(HANDLE handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(handle, &flags) && (flags & HANDLE_FLAG_INHERIT) != 0;
+}
+
+// Whatever else of the tool's process is inheritable (what the program that
+// started the tool left so, another run's ends) stays out of the encoder.
+TEST_F(EncoderLinkTest, NoOtherInheritableHandleReachesTheEncoder) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const AutoCloseHandle stray(::CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(IsInheritable(stray.get()));
+    EncoderLink first;
+    first.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n", L"first.avs"), L"-x l");
+    ASSERT_TRUE(IsInheritable(first.WritePipe()));
+    EncoderLink second;
+    second.StartEncoder(StandInPath(),
+                        Script("window\r\nreport-std std.txt\r\nwait-close\r\n", L"second.avs"),
+                        L"-x l");
+    Lines seen;
+    const uint32_t firstWindow = WaitForInit(first, seen);
+    const uint32_t secondWindow = WaitForInit(second, seen); // up, and holding its handles
+
+    // Nothing of the process and thread handles goes to later encoders.
+    for (const EncoderLink* link : {&first, &second}) {
+        EXPECT_FALSE(IsInheritable(link->Process()));
+        EXPECT_FALSE(IsInheritable(link->Thread()));
+    }
+    EXPECT_FALSE(ChildHoldsTheEvent(second.Process(), stray.get()))
+        << "the encoder inherited a handle that is not its own";
+    // The other run's write end, at its value in the second encoder: nothing
+    // written there arrives at the first run's pipe.
+    const AutoCloseHandle otherEnd = HandleInChild(second.Process(), first.WritePipe());
+    DWORD written = 0;
+    if (otherEnd && ::WriteFile(otherEnd.get(), "STRAY\r\n", 7, &written, nullptr)) {
+        EXPECT_FALSE(LinesCome(first, 500)) << "the second encoder holds the first's pipe";
+    }
+
+    // Its own three came through (reported before it takes the close request).
+    const std::wstring report = PathOf(L"std.txt");
+    EXPECT_TRUE(first.RequestEncoderClose(firstWindow));
+    EXPECT_TRUE(second.RequestEncoderClose(secondWindow));
+    ReadAllLines(first);
+    ReadAllLines(second);
+    EXPECT_EQ(ReadWholeFile(report).value_or(""),
+              "input char\r\noutput pipe\r\nerror char\r\nread 0\r\n");
+}
+
+// Without them a console program started without a window gets a hidden
+// console for its empty standard handles, and a read of its input waits for
+// good.
+TEST_F(EncoderLinkTest, EncoderReadsTheEndOfItsInputAtOnceAndWritesErrorsToNul) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(), Script("report-std std.txt\r\nwrite ENC_END\r\n"), L"-x l");
+    const std::wstring report = PathOf(L"std.txt");
+    EXPECT_EQ(ReadAllLines(link), Lines{L"ENC_END"});
+    EXPECT_EQ(ReadWholeFile(report).value_or(""),
+              "input char\r\noutput pipe\r\nerror char\r\nread 0\r\n");
+    EXPECT_EQ(::GetFileType(link.NulInput()), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_EQ(::GetFileType(link.NulError()), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_TRUE(IsInheritable(link.NulInput()));
+    EXPECT_TRUE(IsInheritable(link.NulError()));
+}
+
+// The text form of a SID.
+std::wstring SidText(PSID sid) {
+    ScopedLocalMemory<wchar_t*> text;
+    if (sid == nullptr || !::ConvertSidToStringSidW(sid, text.out())) {
+        return L"(none)";
+    }
+    return text.get();
+}
+
+std::wstring OwnUserSid() {
+    AutoCloseHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.out())) {
+        return L"";
+    }
+    std::vector<unsigned char> user(256);
+    DWORD size = 0;
+    if (!::GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                               &size)) {
+        return L"";
+    }
+    return SidText(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+}
+
+// Wine enforces no descriptors, but it keeps the one a pipe was made with,
+// and that can be read back.
+TEST_F(EncoderLinkTest, OnlyTheToolsUserAndSystemMayOpenThePipe) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(), Script(""), L"-x l");
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+    ASSERT_EQ(::GetSecurityInfo(link.ReadPipe(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                nullptr, &dacl, nullptr, descriptor.out()),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const std::wstring user = OwnUserSid();
+    ASSERT_NE(user, L"");
+    EXPECT_EQ(SidText(owner), user);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor.get(), &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "entries may be inherited";
+    ASSERT_NE(dacl, nullptr) << "no DACL: everyone may open it";
+
+    std::vector<std::wstring> entries;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        std::wstring entry = L"type " + std::to_wstring(header->AceType) + L" flags " +
+                             std::to_wstring(header->AceFlags);
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            entry += L" mask " + std::to_wstring(allowed->Mask) + L" " +
+                     SidText(reinterpret_cast<PSID>(&allowed->SidStart));
+        }
+        entries.push_back(entry);
+    }
+    const std::wstring allowedAll =
+        L"type 0 flags 0 mask " + std::to_wstring(FILE_ALL_ACCESS) + L" ";
+    EXPECT_EQ(entries, (std::vector<std::wstring>{allowedAll + user, allowedAll + L"S-1-5-18"}));
+    ReadAllLines(link);
 }
 
 // --- Reading -------------------------------------------------------------------------------
@@ -679,7 +903,42 @@ TEST_F(EncoderLinkTest, CloseRequestReachesOnlyTheEncodersOwnWindow) {
     EXPECT_EQ(ExitCodeOf(link), 0u);
 }
 
-TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
+// True if the window's thread takes a message within `ms`: a window busy
+// elsewhere, not looking at its messages, does not.
+bool AnswersWithin(HWND window, UINT ms) {
+    DWORD_PTR ignored = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, ms, &ignored) != 0;
+}
+
+// An encoder that encodes on its window's thread looks at its messages only
+// now and then. A close request that a time-out ended before the window
+// looked would be withdrawn and lost; this one reaches it when it looks again.
+TEST_F(EncoderLinkTest, CloseRequestDuringABusyWindowReachesItWhenItLooksAgain) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(),
+                      Script("record-close closes.txt\r\nwindow\r\nhang 4000\r\n"
+                             "write NOT STOPPED\r\nwrite ENC_END\r\n"),
+                      L"-x l");
+    const std::wstring closes = PathOf(L"closes.txt");
+    Lines seen;
+    const uint32_t window = WaitForInit(link, seen);
+    const HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (AnswersWithin(target, 200) && ::GetTickCount64() < giveUp) {
+    }
+    ASSERT_FALSE(AnswersWithin(target, 200)) << "the encoder's window was never busy";
+
+    EXPECT_TRUE(link.RequestEncoderClose(window));
+    EXPECT_FALSE(AnswersWithin(target, 200)) << "the busy time was over before the request";
+    const Lines after = ReadAllLines(link);
+    EXPECT_EQ(std::count(after.begin(), after.end(), L"NOT STOPPED"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), L"ENC_END"), 0);
+    EXPECT_EQ(ExitCodeOf(link), 0u);
+    // Exactly one request, as it always was: WM_CLOSE with both parameters 0.
+    EXPECT_EQ(ReadWholeFile(closes).value_or(""), "WM_CLOSE 0 0\r\n");
+}
+
+TEST_F(EncoderLinkTest, CloseRequestsNeverWaitForAHungEncoderWindow) {
     CountingWindow tool;
     EncoderLink link;
     // The encoder's window takes ten minutes to answer the close request.
@@ -704,24 +963,26 @@ TEST_F(EncoderLinkTest, HungEncoderWindowDoesNotFreezeTheTool) {
         ::Sleep(1);
     }
 
-    // Not taken in time: the tool can tell, and ask again later.
+    // Handed over at once: the window stalls on the first when the second
+    // comes (Stop pressed again), and neither waits for it.
     const bool firstTaken = link.RequestEncoderClose(window);
-    const int pingsDuringRequest = tool.Pings;
-    const bool secondTaken = link.RequestEncoderClose(window); // Stop pressed again
+    const bool secondTaken = link.RequestEncoderClose(window);
+    const int pingsDuringRequests = tool.Pings;
     const bool stillHung = link.IsEncoderRunning();
     ::SetEvent(returned.get());
     rescuer.join();
 
     EXPECT_TRUE(stillHung) << "the requests waited for the hung window";
-    EXPECT_FALSE(firstTaken);
-    EXPECT_FALSE(secondTaken);
-    // ...and gets it while the tool waits on the hung window.
-    EXPECT_EQ(pingsDuringRequest, 1);
-
+    EXPECT_TRUE(firstTaken);
+    EXPECT_TRUE(secondTaken);
+    // ...which no request ever held up: nothing waited inside them, and the
+    // tool answers at its next look.
+    EXPECT_EQ(pingsDuringRequests, 0);
     MSG message;
     while (tool.Pings == 0 && ::GetTickCount64() < giveUp) {
         ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
     }
+    EXPECT_EQ(tool.Pings, 1);
     pinger.join();
     // The tool never ends the encoder; the test does, rather than wait.
     ::TerminateProcess(link.Process(), 1);
@@ -808,22 +1069,6 @@ bool AllAre(const std::vector<DWORD>& counts, bool suspended) {
     return !counts.empty() && std::all_of(counts.begin(), counts.end(), [&](DWORD count) {
         return suspended ? count >= 1 && count != static_cast<DWORD>(-1) : count == 0;
     });
-}
-
-// Reads until a complete line has come, or the time is up.
-bool LinesCome(EncoderLink& link, DWORD withinMs) {
-    Lines lines;
-    const ULONGLONG end = ::GetTickCount64() + withinMs;
-    while (::GetTickCount64() < end) {
-        if (!ReadLinesCopied(link, lines)) {
-            return false;
-        }
-        if (!lines.empty()) {
-            return true;
-        }
-        ::Sleep(10);
-    }
-    return false;
 }
 
 TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {

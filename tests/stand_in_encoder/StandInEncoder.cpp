@@ -18,16 +18,25 @@
 //   sleep MS            wait, still answering the window's messages
 //   wait-file NAME      wait, still answering the window's messages, until a file
 //                       NAME exists in the source file's folder (a test makes it)
-//   hang MS             wait without answering them, as a hung encoder does
+//   hang MS             wait without looking at the window's messages, as an encoder
+//                       busy encoding on its window's thread does, or a hung one
 //   window              open a hidden top-level window and write INIT <handle>
 //   stall-close MS      from now on, WM_CLOSE first hangs the window for MS
+//   record-close NAME   from now on, each WM_CLOSE adds "WM_CLOSE <wParam> <lParam>"
+//                       as a line to the file NAME in the source file's folder
+//   report-std NAME     write what the three standard handles are ("input", "output",
+//                       "error": none, console, char, pipe, disk or unknown) and what a
+//                       read of the input gave ("read N" bytes, "read-error CODE", or
+//                       "read-blocked" if it had not returned after 5 s) into NAME
 //   wait-close          wait for WM_CLOSE
 //   exit CODE           exit at once
 //   # ...               a comment; empty lines are skipped too
 // The script's end exits with code 0; WM_CLOSE exits with code 0 at any time.
 // Any other source file gets a simulated encode of about 13 seconds.
 //
-// If STAND_IN_RECORD names a file, the exact command line is written there first.
+// If STAND_IN_RECORD names a file, the exact command line is written there first;
+// if STAND_IN_ARGUMENTS names one, the arguments as the C runtime reads them, but
+// for the program's name, one a line.
 
 #include "win32/ScopedWin32.h"
 
@@ -50,6 +59,7 @@ struct Session {
     std::wstring SourceFolder; // with a trailing backslash, or empty
     HWND Window = nullptr;
     DWORD StallCloseMs = 0;
+    std::wstring CloseRecord; // record-close's file, or empty
     bool CloseRequested = false;
     unsigned long long FloodBytes = 0;
     double FloodSeconds = 0;
@@ -81,10 +91,25 @@ void WriteLine(Session& session, const std::string& line) {
     Write(session, line + "\r\n");
 }
 
+// Adds `text` at the end of the file, made if it is not there.
+void AppendToFile(const std::wstring& path, const std::string& text) {
+    const AutoCloseHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file) {
+        ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
         auto* session = reinterpret_cast<Session*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (session != nullptr) {
+            if (!session->CloseRecord.empty()) {
+                AppendToFile(session->CloseRecord,
+                             "WM_CLOSE " + std::to_string(static_cast<uintptr_t>(wParam)) + " " +
+                                 std::to_string(static_cast<intptr_t>(lParam)) + "\r\n");
+            }
             if (session->StallCloseMs > 0) {
                 ::Sleep(session->StallCloseMs); // a hung encoder window
             }
@@ -276,6 +301,64 @@ void Report(const Session& session, const std::string& name) {
     }
 }
 
+// What a standard handle is, as report-std names it.
+std::string KindOf(HANDLE handle) {
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return "none";
+    }
+    if (::GetConsoleMode(handle, &mode)) {
+        return "console";
+    }
+    switch (::GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+        return "char";
+    case FILE_TYPE_PIPE:
+        return "pipe";
+    case FILE_TYPE_DISK:
+        return "disk";
+    default:
+        return "unknown";
+    }
+}
+
+struct InputRead {
+    HANDLE Input;
+    BOOL Succeeded;
+    DWORD Got;
+    DWORD Error;
+};
+
+DWORD WINAPI ReadInput(void* parameter) {
+    auto* read = static_cast<InputRead*>(parameter);
+    char buffer[64];
+    read->Succeeded = ::ReadFile(read->Input, buffer, sizeof buffer, &read->Got, nullptr);
+    read->Error = read->Succeeded ? 0 : ::GetLastError();
+    return 0;
+}
+
+// The read runs on a thread of its own, so that an input that never ends
+// cannot hold up the script; ExitProcess ends that thread too.
+void ReportStandardHandles(const Session& session, const std::string& name) {
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    std::string text = "input " + KindOf(input) + "\r\n";
+    text += "output " + KindOf(::GetStdHandle(STD_OUTPUT_HANDLE)) + "\r\n";
+    text += "error " + KindOf(::GetStdHandle(STD_ERROR_HANDLE)) + "\r\n";
+    static InputRead read{}; // the thread may outlive this call
+    read = InputRead{input, FALSE, 0, 0};
+    const AutoCloseHandle reader(::CreateThread(nullptr, 0, ReadInput, &read, 0, nullptr));
+    if (!reader || ::WaitForSingleObject(reader.get(), 5000) != WAIT_OBJECT_0) {
+        text += "read-blocked\r\n";
+    } else if (read.Succeeded) {
+        text += "read " + std::to_string(read.Got) + "\r\n";
+    } else {
+        text += "read-error " + std::to_string(read.Error) + "\r\n";
+    }
+    const std::wstring path = session.SourceFolder + FromAnsi(name);
+    ::DeleteFileW(path.c_str());
+    AppendToFile(path, text);
+}
+
 DWORD ToNumber(const std::string& text) {
     return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
 }
@@ -352,6 +435,10 @@ void RunScript(Session& session, const std::string& script) {
             OpenWindow(session);
         } else if (command == "stall-close") {
             session.StallCloseMs = ToNumber(rest);
+        } else if (command == "record-close") {
+            session.CloseRecord = session.SourceFolder + FromAnsi(rest);
+        } else if (command == "report-std") {
+            ReportStandardHandles(session, rest);
         } else if (command == "wait-close") {
             if (session.Window == nullptr) {
                 WriteLine(session, "ERROR :wait-close needs a window first");
@@ -441,6 +528,20 @@ void RecordCommandLine() {
                 &written, nullptr);
 }
 
+void RecordArguments(int argc, char* argv[]) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"STAND_IN_ARGUMENTS", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        text += std::string(argv[i]) + "\n";
+    }
+    ::DeleteFileW(path);
+    AppendToFile(path, text);
+}
+
 struct Arguments {
     std::wstring SourcePath;
     std::vector<std::wstring> Options;
@@ -493,8 +594,9 @@ bool ReadSource(const std::wstring& path, std::string& content) {
 
 } // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
     RecordCommandLine();
+    RecordArguments(argc, argv);
 
     Session session;
     session.Output = ::GetStdHandle(STD_OUTPUT_HANDLE);

@@ -4,6 +4,7 @@
 #include "DragFiles.h"
 #include "TextConversion.h"
 #include "WaitFor.h"
+#include "WindowSearch.h"
 
 #include <vector>
 
@@ -111,6 +112,33 @@ bool RunningEncoder::WaitForCleanExit() const {
 
 DWORD RunningEncoder::PriorityClass() const {
     return ::GetPriorityClass(process_.get());
+}
+
+namespace {
+
+struct StandInWindowSearch {
+    DWORD ProcessId;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchStandInWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<StandInWindowSearch*>(parameter);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->ProcessId && ClassOf(window) == L"TolvaneStandInEncoder") {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND RunningEncoder::Window() const {
+    // Hidden windows too: EnumWindows lists every top-level window.
+    StandInWindowSearch search{::GetProcessId(process_.get()), nullptr};
+    ::EnumWindows(&MatchStandInWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
 }
 
 bool RunningEncoder::Terminate(UINT exitCode) const {

@@ -56,6 +56,8 @@ class RunningEncoder {
     bool WaitForCleanExit() const;
     DWORD PriorityClass() const;
     bool Terminate(UINT exitCode) const;
+    // The stand-in's hidden window, which it announces with INIT; null if it has none.
+    HWND Window() const;
 
   private:
     AutoCloseHandle process_;
