@@ -137,6 +137,8 @@ TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
     const HWND window = form.Handle();
     const HMENU menu = ::GetSystemMenu(window, FALSE);
     const int close = PositionOf(menu, SC_CLOSE);
+    // Where Close stands depends on the system's own items above it (Wine's
+    // and Windows' differ); the three above it are the run's, checked exactly.
     ASSERT_GE(close, 3);
     const MenuItem low = ItemAt(menu, close - 3);
     const MenuItem pause = ItemAt(menu, close - 2);
