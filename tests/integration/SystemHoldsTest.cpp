@@ -7,7 +7,6 @@
 
 #include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/RunMenu.h"
-#include "drop_window/core/WindowText.h"
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
 #include "win32/PowerRequest.h"
