@@ -160,6 +160,9 @@ TEST(WindowAccessibilityTest, TheBarReadsAsAProgressBarWithTheWholeEncodesPercen
         // The pass is at 12 %, the whole encode at 56 %.
         EXPECT_TRUE(events.PumpUntil([&] { return ReadBar(bar).Value == L"56%"; }, kSettleMs));
         EXPECT_TRUE(ReadsAsProgressBar(bar, L"56%")) << "in the second pass";
+        // Not exact: PASS_END (50 %) and the PROGRESS line (56 %) come in
+        // writes of their own, so in one poll or in two, as the pipe and the
+        // timer meet; one event a poll, never one a line.
         EXPECT_GE(events.Count(), 1);
         EXPECT_LE(events.Count(), 2) << "50 % and 56 %, at most one a poll";
 

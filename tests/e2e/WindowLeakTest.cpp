@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kRuns = 20;
-
 // The tool, and the probe that counts its handles and GDI objects from outside.
 class WindowLeakTest : public ::testing::Test {
   protected:
@@ -110,39 +108,73 @@ enum class Ending { Completes, BreaksOnAMalformedMessage, IsStopped, EndsUnfinis
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(WindowLeakTest, TwentyRunsInARowLeaveNoHandleOrGdiObjectBehind) {
-    // The first run of each kind may set up what the process then keeps (a
-    // box's icon, a loaded library), and Wine sets up some things once, late
-    // and at its own moment. A leak grows in every round of the four kinds;
-    // such a one-off grows one round only. So the counts after the rounds
-    // must have stopped growing by the end.
-    constexpr int kinds = static_cast<int>(Ending::Count);
-    std::vector<int> handles;
-    std::vector<int> gdi;
-    for (int run = 0; run < kRuns; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run + 1));
-        ASSERT_TRUE(RunOnce(tool_, run + 1, static_cast<Ending>(run % kinds)));
-        if ((run + 1) % kinds == 0 && run + 1 > kinds) {
-            handles.push_back(probe_.HandleCount());
-            gdi.push_back(probe_.GdiObjectCount());
-        }
+// The tool's kernel handles and GDI objects at one moment.
+struct Counts {
+    int Handles = 0;
+    int Gdi = 0;
+    bool operator==(const Counts& other) const {
+        return Handles == other.Handles && Gdi == other.Gdi;
     }
-    ASSERT_GE(handles.size(), 3u);
-    auto stoppedGrowing = [](const std::vector<int>& counts) {
-        const std::size_t n = counts.size();
-        return counts[n - 1] <= counts[n - 2] || counts[n - 2] <= counts[n - 3];
-    };
-    auto text = [](const std::vector<int>& counts) {
-        std::string result;
-        for (int count : counts) {
-            result += std::to_string(count) + " ";
+};
+
+std::string Text(const std::vector<Counts>& counts, int Counts::*which) {
+    std::string text;
+    for (const Counts& c : counts) {
+        text += std::to_string(c.*which) + " ";
+    }
+    return text;
+}
+
+TEST_F(WindowLeakTest, TwentyFourRunsInARowLeaveNoHandleOrGdiObjectBehind) {
+    // Rounds of the four kinds of run, counted after each round. The first
+    // rounds set up what the process then keeps: the first run of each kind
+    // (a box's icon, a loaded library), and six GDI objects that Wine makes
+    // once, at a moment that varies from session to session: in each of the
+    // twelve sessions measured they had come by the end of the second round
+    // (by the 8th run at the latest). So three rounds warm up, one more than
+    // was ever needed, and after them the counts must stay exactly where the
+    // warm-up left them: a leak changes them whether it grows every round,
+    // every other round or once.
+    constexpr int kinds = static_cast<int>(Ending::Count);
+    constexpr int warmUpRounds = 3;
+    constexpr int rounds = 6;
+    const auto now = [&] { return Counts{probe_.HandleCount(), probe_.GdiObjectCount()}; };
+    std::vector<Counts> counts;
+    for (int round = 0; round < rounds; ++round) {
+        for (int kind = 0; kind < kinds; ++kind) {
+            const int run = round * kinds + kind + 1;
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_TRUE(RunOnce(tool_, run, static_cast<Ending>(kind)));
         }
-        return result;
-    };
-    EXPECT_TRUE(stoppedGrowing(handles)) << "kernel handles after each round: " << text(handles);
-    EXPECT_TRUE(stoppedGrowing(gdi)) << "GDI objects after each round: " << text(gdi);
-    std::printf("after each round from the second: kernel handles %s, GDI objects %s\n",
-                text(handles).c_str(), text(gdi).c_str());
+        // Wine's own helpers (the threads behind a drop's data object, say)
+        // may hold a handle for a moment after a run; a leaked one stays. So
+        // the warm-up's counts are taken once they hold still, and a later
+        // round's once they are back at them, or at the time-out.
+        Counts settled = now();
+        if (round < warmUpRounds) {
+            WaitUntil([&] {
+                const Counts before = settled;
+                ::Sleep(300);
+                settled = now();
+                return settled == before;
+            });
+        } else {
+            WaitUntil([&] { return (settled = now()) == counts[warmUpRounds - 1]; }, 5000);
+        }
+        counts.push_back(settled);
+    }
+    std::printf("after each round: kernel handles %s, GDI objects %s\n",
+                Text(counts, &Counts::Handles).c_str(), Text(counts, &Counts::Gdi).c_str());
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(rounds));
+    const Counts warm = counts[warmUpRounds - 1];
+    for (int round = warmUpRounds; round < rounds; ++round) {
+        EXPECT_EQ(counts[round].Handles, warm.Handles)
+            << "kernel handles after round " << round + 1 << " (of 4 runs each); after each "
+            << "round: " << Text(counts, &Counts::Handles);
+        EXPECT_EQ(counts[round].Gdi, warm.Gdi)
+            << "GDI objects after round " << round + 1
+            << " (of 4 runs each); after each round: " << Text(counts, &Counts::Gdi);
+    }
 }
 
 } // namespace

@@ -633,7 +633,7 @@ TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
     LineViews lines;
     do {
         lines = LineViews{L"from an earlier call"};
-        ASSERT_LT(::GetTickCount64(), giveUp);
+        ASSERT_LT(::GetTickCount64(), giveUp); // a stop for a loop that never ends, not a timing
     } while (link.ReadLines(lines));
     EXPECT_EQ(lines, LineViews{L"from an earlier call"});
     EXPECT_EQ(link.Pending(), L"never ended");
@@ -1012,6 +1012,8 @@ TEST_F(EncoderLinkTest, DemoEncodeFollowsTheEncodersOrderOfMessages) {
         if (message.Command == L"PROGRESS") {
             ASSERT_EQ(message.ArgCount, 4) << line;
             const int frame = std::stoi(std::wstring(message.Args[0]));
+            // The stand-in's steps are its own (1500 * step / 55); what the tool
+            // relies on is that frames only grow and end at the pass's count.
             EXPECT_GT(frame, lastFrame) << line;
             EXPECT_NE(message.Args[2].find(separator), std::wstring::npos) << line;
             lastFrame = frame;

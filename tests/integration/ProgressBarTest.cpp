@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -92,6 +94,31 @@ TEST_F(ProgressBarTest, EveryFractionShowsInTheImageAndOnScreen) {
         EXPECT_EQ(FirstWrongInImage(bar_, c.Done), "");
         EXPECT_EQ(FirstWrongOnScreen(window_->Picture(), 205, 15, c.Done), "");
         EXPECT_EQ(FirstWrongPrinted(window_->Picture(), 205, 15, c.Done), "");
+    }
+}
+
+// What a screen reader reads as the bar's value, asked for as any client asks
+// (AccessibleObjectFromWindow, which sends the bar WM_GETOBJECT): each whole
+// percentage as itself, "0%" to "100%".
+TEST_F(ProgressBarTest, AssistiveTechnologyReadsEveryWholePercentage) {
+    const ScopedOleInitialize ole;
+    ASSERT_TRUE(ole.Succeeded());
+    bar_.SetUp(window_->Picture());
+    ComPtr<IAccessible> accessible;
+    ASSERT_HRESULT_SUCCEEDED(::AccessibleObjectFromWindow(
+        window_->Picture(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+        reinterpret_cast<void**>(accessible.out())));
+    ASSERT_TRUE(accessible);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    for (int percent = 0; percent <= 100; ++percent) {
+        bar_.SetProgress(percent / 100.0);
+        const std::wstring want = std::to_wstring(percent) + L"%";
+        BSTR value = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(accessible->get_accValue(self, &value)) << percent;
+        EXPECT_EQ(std::wstring(value != nullptr ? value : L""), want) << percent;
+        ::SysFreeString(value);
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/RunMenu.h"
-#include "drop_window/core/WindowText.h"
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
 #include "win32/PowerRequest.h"
@@ -137,6 +136,8 @@ TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
     const HWND window = form.Handle();
     const HMENU menu = ::GetSystemMenu(window, FALSE);
     const int close = PositionOf(menu, SC_CLOSE);
+    // Where Close stands depends on the system's own items above it (Wine's
+    // and Windows' differ); the three above it are the run's, checked exactly.
     ASSERT_GE(close, 3);
     const MenuItem low = ItemAt(menu, close - 3);
     const MenuItem pause = ItemAt(menu, close - 2);

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,10 +54,52 @@ bool IsCheckBox(int control) {
            control == static_cast<int>(Control::OptOverwrite);
 }
 
+// The window at 96 DPI, 15 twips a pixel: the places of the layout's twips,
+// worked out by hand.
+void ExpectLayoutAt96Dpi(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 225) << "3375 twips";
+    EXPECT_EQ(client.bottom, 209) << "3135 twips";
+    const struct {
+        const char* Name;
+        int Left, Top, Width, Height;
+        // A check box is widened where its caption does not fit, at most to
+        // the frame's right edge at 217 (ExpectCaptionsFit measures it). Under
+        // Wine "Overwrite destination file" needs 151 pixels: its Tahoma is a
+        // little wider than Windows'.
+        bool MayWiden;
+    } places[] = {
+        {"chkOpt_2Pass", 8, 8, 105, 17, false},     // 120, 120, 1575 x 255 twips
+        {"chkOpt_Overwrite", 8, 28, 149, 17, true}, // 120, 420, 2235 x 255
+        {"fraDrop", 8, 52, 209, 149, false},        // 120, 780, 3135 x 2235
+        {"cmdStop", 88, 64, 49, 21, false},         // 1320, 960, 735 x 315
+        {"txtStatus", 8, 92, 209, 85, false},       // 120, 1380, 3135 x 1275
+        {"picProgress", 8, 184, 209, 17, false},    // 120, 2760, 3135 x 255
+    };
+    const std::vector<HWND> controls = Controls(window);
+    ASSERT_EQ(controls.size(), std::size(places));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const RECT got = RectInParent(controls[i]);
+        EXPECT_EQ(got.left, places[i].Left) << places[i].Name;
+        EXPECT_EQ(got.top, places[i].Top) << places[i].Name;
+        if (places[i].MayWiden) {
+            EXPECT_GE(got.right - got.left, places[i].Width) << places[i].Name;
+            EXPECT_LE(got.right, 217) << places[i].Name;
+        } else {
+            EXPECT_EQ(got.right - got.left, places[i].Width) << places[i].Name;
+        }
+        EXPECT_EQ(got.bottom - got.top, places[i].Height) << places[i].Name;
+    }
+}
+
 // Checks the client size and every control's place at `dpi`: the twips'
 // place, except that a check box may be wider, as far as the frame's right
 // edge, where its caption needs it (ExpectCaptionsFit).
 void ExpectLayout(HWND window, int dpi) {
+    if (dpi == 96) {
+        ExpectLayoutAt96Dpi(window);
+    }
     RECT client{};
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right, TwipsToPixels(kClientTwips.Width, dpi)) << dpi;
@@ -70,6 +113,8 @@ void ExpectLayout(HWND window, int dpi) {
         EXPECT_EQ(got.left, want.Left) << "control " << i << " at " << dpi;
         EXPECT_EQ(got.top, want.Top) << "control " << i << " at " << dpi;
         if (IsCheckBox(i)) {
+            // Not exact: how far a box is widened follows the width of Wine's
+            // Tahoma at this DPI, which ExpectCaptionsFit measures.
             EXPECT_GE(got.right - got.left, want.Width) << "control " << i << " at " << dpi;
             EXPECT_LE(got.right, frame.Left + frame.Width) << "control " << i << " at " << dpi;
         } else {
@@ -170,6 +215,7 @@ void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
         ::GetClientRect(controls[i], &client);
         // The glyph, then the text.
         const auto runs = InkRuns(InkColumns(controls[i], 0, client.bottom));
+        // Only the first two matter; the text's letters make more runs.
         ASSERT_GE(runs.size(), 2u) << "check box " << i << " at " << dpi;
         EXPECT_TRUE(Fits(runs[1].first, caption.Extent, client.right))
             << "check box " << i << " at " << dpi;
@@ -183,6 +229,7 @@ void ExpectCaptionsFit(frmTolvaneDrop& form, int dpi) {
         // left edge, the text, the right edge.
         const int edge = caption.Height / 2;
         const auto runs = InkRuns(InkColumns(frame, 0, caption.Height, edge - 2, edge + 2));
+        // The text's letters make runs of their own between the two edges.
         ASSERT_GE(runs.size(), 3u) << "frame at " << dpi;
         EXPECT_TRUE(Fits(runs[1].first, caption.Extent, runs.back().first)) << "frame at " << dpi;
     }
@@ -296,7 +343,7 @@ class ScopedLogPixels {
 };
 
 TEST(WindowDpi, StartsWithTheLayoutOfTheSystemDpi) {
-    for (DWORD dpi : {120u, 144u, 192u}) {
+    for (DWORD dpi : {96u, 120u, 144u, 192u}) {
         ScopedLogPixels logPixels(dpi);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -342,7 +389,7 @@ TEST(WindowDpi, CaptionsFitAtTheSystemDpi) {
 
 TEST(WindowDpi, CaptionsFitAtEachSystemDpi) {
     wchar_t self[MAX_PATH] = {};
-    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u); // the path's length, 0 on failure
     for (DWORD dpi : {96u, 120u, 144u, 192u}) {
         ScopedLogPixels logPixels(dpi);
         ::SetEnvironmentVariableW(L"TOLVANE_TEST_DPI", std::to_wstring(dpi).c_str());

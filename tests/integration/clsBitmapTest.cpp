@@ -93,7 +93,7 @@ TEST(clsBitmapTest, CreateSelectsABitmapOfTheSizeAndFillSolidSetsEveryPixel) {
         EXPECT_EQ(description.bmWidth, c.Width);
         EXPECT_EQ(description.bmHeight, c.Height);
         // Compatible with the screen, not with the memory context's 1 x 1 monochrome default.
-        EXPECT_GE(description.bmBitsPixel, 24);
+        EXPECT_EQ(description.bmBitsPixel, ::GetDeviceCaps(ScopedGetDC(nullptr).get(), BITSPIXEL));
 
         bitmap.FillSolid(c.Color);
         EXPECT_EQ(FirstWrongPixel(bitmap.DCHandle(), c.Width, c.Height,

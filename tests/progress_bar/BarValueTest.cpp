@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -17,6 +18,7 @@ TEST(BarValue, WholePercentRoundedDownAndClampedAsDrawn) {
         {0.29, L"29%"}, // 28.999... in binary
         {0.57, L"57%"},
         {0.999, L"99%"},
+        {0.9999999, L"99%"}, // short of 1 by far more than binary error: not done
         {1, L"100%"},
         {-0.25, L"0%"},
         {1.5, L"100%"},
@@ -26,6 +28,11 @@ TEST(BarValue, WholePercentRoundedDownAndClampedAsDrawn) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PercentText(c.Fraction), c.Text) << c.Fraction;
+    }
+    // Every whole percentage comes out as itself, many of them lying just below
+    // it in binary.
+    for (int percent = 0; percent <= 100; ++percent) {
+        EXPECT_EQ(PercentText(percent / 100.0), std::to_wstring(percent) + L"%") << percent;
     }
     // Every whole percentage of a run's frames comes out as itself.
     for (int frame = 0; frame <= 1000; frame += 10) {

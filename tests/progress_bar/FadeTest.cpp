@@ -45,7 +45,9 @@ TEST(FadeColumnsTest, LastColumnOfTheBarStopsShortOfTheEndColour) {
     const std::vector<ColorValue> columns = FadeColumns(kBlack, kBarBlue, 205);
     ASSERT_EQ(columns.size(), 205u);
     EXPECT_TRUE(HasChannels(columns[204], {0, 119, 179}));
-    // Red never moves; green and blue only grow, by at most one step a column.
+    // Red never moves; green and blue only grow, by at most one step a column:
+    // a property of the whole fade, whose every value is held to the exact
+    // line in EveryColumnWithinHalfAStepOfTheExactLine.
     for (std::size_t i = 1; i < columns.size(); ++i) {
         EXPECT_EQ(RedOf(columns[i]), 0) << "column " << i;
         EXPECT_GE(GreenOf(columns[i]), GreenOf(columns[i - 1])) << "column " << i;
@@ -121,6 +123,10 @@ TEST(FadeColumnsTest, EveryColumnWithinHalfAStepOfTheExactLine) {
                                         BlueOf(pair[0]) + (BlueOf(pair[1]) - BlueOf(pair[0])) * t};
                 const int32_t got[] = {RedOf(c), GreenOf(c), BlueOf(c)};
                 for (int k = 0; k < 3; ++k) {
+                    // Within half a step is the nearest whole number, but for
+                    // an exact half and a hair either side of one (single
+                    // precision's error), which the single columns above
+                    // pin.
                     EXPECT_LE(std::abs(got[k] - exact[k]), 0.5 + 1e-4)
                         << "width " << width << " column " << i << " channel " << k;
                 }

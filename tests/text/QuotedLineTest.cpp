@@ -26,4 +26,21 @@ TEST(QuotedLine, ShowsControlCharactersAndCutsLongLines) {
     }
 }
 
+// The first and last character of each range that is shown as \xNN (below
+// U+0020, and U+007F to U+009F), and the characters just outside them.
+TEST(QuotedLine, EscapesExactlyTheControlRanges) {
+    const struct {
+        wchar_t Character;
+        std::wstring Quoted;
+    } cases[] = {
+        {L'\x00', L"\"\\x00\""},  {L'\x1F', L"\"\\x1F\""}, {L'\x20', L"\" \""},
+        {L'\x7E', L"\"~\""},      {L'\x7F', L"\"\\x7F\""}, {L'\x9F', L"\"\\x9F\""},
+        {L'\xA0', L"\"\u00a0\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuotedLine(std::wstring(1, c.Character)), c.Quoted)
+            << "U+" << std::hex << static_cast<unsigned>(c.Character);
+    }
+}
+
 } // namespace
