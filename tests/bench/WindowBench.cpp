@@ -289,6 +289,9 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         if (HWND box = FindVisibleWindow(started.ProcessId, L"#32770")) {
             end = Seconds();
             boxShown = true;
+            if (ask && TextOf(statusBox) != statusText) {
+                ++statusTexts; // the last one, shown just before the box
+            }
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
         }
