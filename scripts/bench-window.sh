@@ -2,7 +2,9 @@
 # Figures of the real window under Wine on Xvfb, printed with their ratios:
 # start-up against a minimal Win32 window program built the same way, idle
 # private memory, CPU time and answer times over a 20 s simulated encode at 10
-# PROGRESS lines a second (also with the window minimised), a burst of 100,000
+# PROGRESS lines a second (also with the window minimised, and against the
+# floor: a bare status box showing the same texts at the same moments, in the
+# same run of this script), a burst of 100,000
 # lines in one write, a flood of 8 MB written as fast as the pipe takes it,
 # into the tool and into a plain reader, and a line of 40 MB without CR LF.
 #   --before EXE   also measure another build of TolvaneDrop.exe (for example
@@ -28,6 +30,7 @@ z() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 bench="$build/tests/bench/window_bench.exe"
 tool=$(z $build/program/app/TolvaneDrop.exe)
 minimal=$(z $build/tests/bench/minimal_window.exe)
+floor=$(z $build/tests/bench/status_floor.exe)
 standin=$(z $build/tests/stand_in_encoder/tolvane_stand_in.exe)
 run() { wine "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 value() { sed -n "s/^$1 //p"; }
@@ -38,6 +41,7 @@ minimal_start=$(run startup "$minimal" 15 | value startup_ms)
 memory=$(run memory "$tool")
 minimal_memory=$(run memory "$minimal")
 cpu=$(run cpu "$tool" "$standin")
+cpu_floor=$(run cpu-floor "$floor" "$standin")
 cpu_minimized=$(run cpu-minimized "$tool" "$standin")
 encode=$(run encode "$tool" "$standin")
 burst=$(run burst "$tool" "$standin")
@@ -49,9 +53,16 @@ mb_s() { awk "BEGIN{printf \"%.1f\", $1/1e6/$2}"; }
 # The figures of one run of each mode, for this build or the one of --before.
 report() { # cpu encode burst flood long-line
   local cpu=$1 encode=$2 burst=$3 flood=$4 long_line=$5
-  printf '20 s encode at 10 lines/s: CPU of the Unix process %s s over %s s = %s%% of one core (goal < 1%%)\n' \
-    "$(echo "$cpu" | value cpu_unix_cpu_s)" "$(echo "$cpu" | value cpu_wall_s)" \
-    "$(echo "$cpu" | value cpu_unix_cpu_percent)"
+  local tool_cpu floor_cpu
+  tool_cpu=$(echo "$cpu" | value cpu_unix_cpu_s)
+  floor_cpu=$(echo "$cpu_floor" | value floor_unix_cpu_s)
+  printf '20 s encode at 10 lines/s: CPU of the tool %s s, of the floor (an edit control showing the same texts) %s s: ratio %s (goal <= 1.25)\n' \
+    "$tool_cpu" "$floor_cpu" "$(awk "BEGIN{printf \"%.2f\", $tool_cpu/$floor_cpu}")"
+  printf '  status texts shown: by the tool %s (read from outside during the answer run below), by the floor %s\n' \
+    "$(echo "$encode" | value encode_status_texts)" "$(echo "$cpu_floor" | value floor_status_texts)"
+  printf '  CPU of the Unix process %s s over %s s = %s%% of one core; the floor %s s over %s s = %s%%\n' \
+    "$tool_cpu" "$(echo "$cpu" | value cpu_wall_s)" "$(echo "$cpu" | value cpu_unix_cpu_percent)" \
+    "$floor_cpu" "$(echo "$cpu_floor" | value floor_wall_s)" "$(echo "$cpu_floor" | value floor_unix_cpu_percent)"
   printf '  GetProcessTimes of the tool: %s s = %s%%; of this benchmark itself: %s s (Wine 8 answers the caller'"'"'s times)\n' \
     "$(echo "$cpu" | value cpu_cpu_s)" "$(echo "$cpu" | value cpu_cpu_percent)" \
     "$(echo "$cpu" | value cpu_self_cpu_s)"

@@ -4,11 +4,15 @@
 //   cpu TOOL STANDIN      CPU time over a 20 s encode at 10 PROGRESS lines a
 //                         second, left alone
 //   encode TOOL STANDIN   the same encode, asking the window WM_NULL again and
-//                         again: how long it takes to answer meanwhile
+//                         again: how long it takes to answer meanwhile, and
+//                         how many texts its status box showed
 //   burst TOOL STANDIN    100,000 PROGRESS lines in one write: the longest
 //                         answer during the burst and the run's whole time
 //   cpu-minimized TOOL STANDIN   the cpu figure with the window minimised
 //                         after the drop
+//   cpu-floor FLOOR STANDIN   the cpu figure of the floor program
+//                         (status_floor.exe): the same encode shown in a bare
+//                         status box, started by a message instead of a drop
 //   flood TOOL STANDIN    the stand-in writing 200,000 PROGRESS lines (8 MB) as
 //                         fast as it can, into the tool: its write rate, the
 //                         tool's private memory idle and at its peak, its answers
@@ -62,10 +66,10 @@ struct Started {
     double StartSeconds = 0; // from CreateProcess to the window shown
 };
 
-bool Start(const std::wstring& exe, Started& started) {
+bool Start(const std::wstring& exe, Started& started, const std::wstring& arguments = L"") {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     PROCESS_INFORMATION info{};
     const double begin = Seconds();
     if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
@@ -204,6 +208,15 @@ HWND DropFrame(HWND window) {
     return ::FindWindowExW(window, nullptr, L"Button", L"Drop .avs source file here:");
 }
 
+// The CPU of a Unix process over `wall` seconds, from its ticks before and
+// their growth since (-1 if it was not found).
+void PrintUnixCpu(const char* label, double ticksBefore, double ticks, double wall) {
+    // Linux counts 100 ticks a second.
+    std::printf("%s_unix_cpu_s %.2f\n%s_unix_cpu_percent %.2f\n", label,
+                ticksBefore < 0 ? -1.0 : ticks / 100.0, label,
+                ticksBefore < 0 ? -1.0 : ticks / wall);
+}
+
 ULONGLONG CpuHundredNs(HANDLE process) {
     FILETIME created, exited, kernel, user;
     ::GetProcessTimes(process, &created, &exited, &kernel, &user);
@@ -257,6 +270,12 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     double longestAt = 0; // seconds after the drop
     double end = 0;
     bool boxShown = false; // else the run was given up after two minutes
+    // The status box's texts, read every 20 ms while answers are asked for:
+    // the tool sets one at most once per poll, 120 ms apart.
+    const HWND statusBox = ::FindWindowExW(started.Window, nullptr, L"Edit", nullptr);
+    std::wstring statusText = TextOf(statusBox);
+    int statusTexts = 0;
+    double lastRead = 0;
     while (Seconds() - begin < 120) {
         if (ask) {
             const double asked = Seconds();
@@ -270,8 +289,19 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
         if (HWND box = FindVisibleWindow(started.ProcessId, L"#32770")) {
             end = Seconds();
             boxShown = true;
+            if (ask && TextOf(statusBox) != statusText) {
+                ++statusTexts; // the last one, shown just before the box
+            }
             ::SendMessageW(box, WM_COMMAND, IDOK, 0);
             break;
+        }
+        if (ask && Seconds() - lastRead > 0.02) {
+            const std::wstring text = TextOf(statusBox);
+            if (text != statusText) {
+                statusText = text;
+                ++statusTexts;
+            }
+            lastRead = Seconds();
         }
         if (ask && Seconds() - lastSample > 0.05) {
             peakBytes = std::max(peakBytes, PrivateBytes(started.Process.get()));
@@ -287,10 +317,10 @@ int Encode(const std::wstring& tool, const std::wstring& standIn, const std::str
     const double self = static_cast<double>(CpuHundredNs(::GetCurrentProcess()) - selfBefore) / 1e7;
     const double ticks = UnixTicks(unixPid) - ticksBefore;
     Stop(started);
-    // Linux counts 100 ticks a second.
-    std::printf("%s_unix_cpu_s %.2f\n%s_unix_cpu_percent %.2f\n", label,
-                ticksBefore < 0 ? -1.0 : ticks / 100.0, label,
-                ticksBefore < 0 ? -1.0 : ticks / wall);
+    PrintUnixCpu(label, ticksBefore, ticks, wall);
+    if (ask) {
+        std::printf("%s_status_texts %d\n", label, statusTexts);
+    }
     std::printf("%s_idle_private_kib %lu\n%s_peak_private_kib %lu\n", label,
                 static_cast<unsigned long>(idleBytes / 1024), label,
                 static_cast<unsigned long>(peakBytes / 1024));
@@ -317,6 +347,54 @@ std::string SteadyScript() {
                   " 10 " + std::to_string((200 - frame) * 100) + "\nsleep 100\n";
     }
     return script + "write PASS_END\nwrite ENC_END\n";
+}
+
+// The steady encode in the floor program: a bare status box that shows the
+// same texts at the same moments (see StatusFloor.cpp), under the same
+// conditions as the tool's cpu figure: the window idle for 0.5 s, then the
+// Unix process's CPU from the start of the run (a message, where the tool
+// gets a drop) until the run has ended, which the floor tells in its caption.
+int Floor(const std::wstring& floor, const std::wstring& standIn) {
+    const ToolFolder folder(L"tolvane-floor");
+    if (!folder.CopyIn(floor, L"status_floor.exe") || !folder.CopyIn(standIn, L"tolvane.exe")) {
+        std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", floor.c_str(),
+                     standIn.c_str());
+        return 1;
+    }
+    const std::wstring source = folder.WriteScript(L"bench clip.avs", SteadyScript());
+    Started started;
+    if (!Start(folder.PathOf(L"status_floor.exe"), started, L"\"" + source + L"\"")) {
+        return 1;
+    }
+    ::Sleep(500);
+    const unsigned long unixPid = UnixProcessOf(folder.PathOf(L"status_floor.exe"));
+    const double ticksBefore = UnixTicks(unixPid);
+    const double begin = Seconds();
+    ::PostMessageW(started.Window, WM_APP, 0, 0);
+    // Another process's caption comes from Wine's server, without a message
+    // to the floor: "Floor done: N texts" at the end.
+    const std::wstring done = L"Floor done: ";
+    std::wstring caption;
+    while (Seconds() - begin < 120) {
+        wchar_t text[128] = {};
+        ::GetWindowTextW(started.Window, text, 128);
+        caption = text;
+        if (caption.compare(0, done.size(), done) == 0 || caption == L"Floor failed") {
+            break;
+        }
+        ::Sleep(20);
+    }
+    const double wall = Seconds() - begin;
+    const double ticks = UnixTicks(unixPid) - ticksBefore;
+    Stop(started);
+    if (caption.compare(0, done.size(), done) != 0) {
+        std::fprintf(stderr, "the floor's run did not end: \"%ls\"\n", caption.c_str());
+        return 1;
+    }
+    PrintUnixCpu("floor", ticksBefore, ticks, wall);
+    std::printf("floor_wall_s %.2f\nfloor_status_texts %d\n", wall,
+                _wtoi(caption.c_str() + done.size()));
+    return 0;
 }
 
 constexpr int kFloodLines = 200000;
@@ -399,6 +477,9 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"cpu-minimized" && argc == 4) {
         return Encode(argv[2], argv[3], SteadyScript(), "cpu", false, true);
     }
+    if (mode == L"cpu-floor" && argc == 4) {
+        return Floor(argv[2], argv[3]);
+    }
     if (mode == L"long-line" && argc == 4) {
         return Encode(argv[2], argv[3], LongLineScript(), "long_line", true);
     }
@@ -413,6 +494,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE |"
                          " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
+                         " | cpu-floor FLOOR STANDIN"
                          " | plain-flood STANDIN\n");
     return 2;
 }
