@@ -152,32 +152,35 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         return true;
     }
 
-    // RunWindow: only the status text shows.
-    void ShowBusyLayout() override {}
-    void ShowIdle() override { Flush(); }
+    // RunWindow: only the status text shows, drawn at once as the tool's is.
+    void ShowBusyLayout() override { pollTimer_.Restart(); }
+    void ShowIdle() override {}
     void SetStatusText(const std::wstring& text) override {
         if (text != text_) {
             text_ = text;
-            changed_ = true;
+            ::SetWindowTextW(status_, text_.c_str());
+            ++texts_;
         }
     }
     void SetProgress(double) override {}
-    void ShowErrorBox(const wchar_t*) override { failed_ = true; }
+    void ShowEncoderError(const wchar_t*) override { failed_ = true; }
+    void ShowRunFailure(const wchar_t*) override { failed_ = true; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override {}
+    bool AskYesNo(const wchar_t*) override { return false; }
+    void ArmStartTimer() override { ::SetTimer(window_, kStartTimer, kStartDelayMs, nullptr); }
+    void CancelStartTimer() override { ::KillTimer(window_, kStartTimer); }
+    void DestroyWindow() override { ::DestroyWindow(window_); }
 
     PollWait WaitForNextPoll(void* outputEvent) override {
-        if (!waitingForPoll_) {
-            Flush();
-            waitingForPoll_ = true;
-            nextPollAt_ = PumpClock() + kPollIntervalSeconds;
-        }
-        const PumpEnd end = PumpUntil(
-            *this, nextPollAt_, [this] { return gone_; }, static_cast<HANDLE>(outputEvent));
-        if (end == PumpEnd::Signalled) {
+        switch (pollTimer_.Wait(
+            *this, [this] { return gone_; }, static_cast<HANDLE>(outputEvent))) {
+        case PumpEnd::Signalled:
             return PollWait::OutputArrived;
+        case PumpEnd::DeadlinePassed:
+            return PollWait::PollDue;
+        default:
+            return PollWait::WindowGoes;
         }
-        waitingForPoll_ = false;
-        return end == PumpEnd::DeadlinePassed ? PollWait::PollDue : PollWait::WindowGoes;
     }
 
     bool PreTranslate(MSG&) override { return false; }
@@ -196,15 +199,16 @@ class StatusFloor final : public RunWindow, public MessageFilter {
 
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
-        case kStartMessage:
-            if (lifecycle_.Drop(1) == WindowAction::ArmStartTimer) {
-                ::SetTimer(window, kStartTimer, kStartDelayMs, nullptr);
-            }
+        case kStartMessage: {
+            const std::wstring folder = ModulePath().substr(0, ModulePath().rfind(L'\\') + 1);
+            run_.ExePath = folder + L"tolvane.exe";
+            run_.Drop({source_}, false, false);
             return 0;
+        }
         case WM_TIMER:
-            if (wParam == kStartTimer && lifecycle_.StartTimerFired() == WindowAction::StartRun) {
-                ::KillTimer(window, kStartTimer);
-                Run();
+            if (wParam == kStartTimer) {
+                run_.Carry(lifecycle_.StartTimerFired());
+                ReportEnd();
                 return 0;
             }
             break;
@@ -227,22 +231,12 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
 
-    void Run() {
-        const std::wstring folder = ModulePath().substr(0, ModulePath().rfind(L'\\') + 1);
-        run_.RunEncode(folder + L"tolvane.exe", source_, BuildOptions(false, false));
+    // The run is over: the benchmark reads the caption.
+    void ReportEnd() {
         if (!gone_) {
             const std::wstring caption =
                 failed_ ? L"Floor failed" : L"Floor done: " + std::to_wstring(texts_) + L" texts";
             ::SetWindowTextW(window_, caption.c_str());
-        }
-    }
-
-    // Once per poll and at the run's end, as the tool's display does.
-    void Flush() {
-        if (changed_) {
-            changed_ = false;
-            ::SetWindowTextW(status_, text_.c_str());
-            ++texts_;
         }
     }
 
@@ -254,12 +248,10 @@ class StatusFloor final : public RunWindow, public MessageFilter {
     HWND status_ = nullptr;
     ScopedFont font_;
     std::wstring text_;
-    bool changed_ = false;
     int texts_ = 0;
     bool failed_ = false;
     bool gone_ = false;
-    bool waitingForPoll_ = false;
-    double nextPollAt_ = 0;
+    PollTimer pollTimer_{kPollIntervalSeconds};
 };
 
 } // namespace
