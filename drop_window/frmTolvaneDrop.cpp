@@ -25,7 +25,7 @@ constexpr UINT kStartDelayMs = 100;
 frmTolvaneDrop::frmTolvaneDrop(EncoderPort& encoder, std::function<std::wstring()> decimalSeparator,
                                TaskbarListSource taskbarList)
     : display_(std::move(taskbarList)), decimalSeparator_(std::move(decimalSeparator)),
-      run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_),
+      run_(*this, encoder, lifecycle_, decimalSeparator_(), holds_, power_),
       dropTarget_([this](POINT point) { return DropAcceptedAt(point); },
                   [this](const std::vector<std::wstring>& files) {
                       run_.Drop(files, controls_.IsChecked(controls_.chkOpt_2Pass),
@@ -269,6 +269,24 @@ void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
 
 bool frmTolvaneDrop::AskYesNo(const wchar_t* question) {
     return OpenBox(question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool frmTolvaneDrop::CountDown(WhenDone action) {
+    FlashIfInBackground(hwnd_);
+    switch (countdown_.Show(hwnd_, action)) {
+    case CountdownBox::End::Act:
+        return true;
+    case CountdownBox::End::NotShown:
+        // Nothing can count down here, so nothing acts; the Done box says how it ended.
+        NoticeBox(kDoneText, kDoneTitle, MB_OK | MB_ICONINFORMATION);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void frmTolvaneDrop::CancelCountdown() {
+    countdown_.Cancel();
 }
 
 void frmTolvaneDrop::ShowPaused(bool paused) {

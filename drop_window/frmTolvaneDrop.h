@@ -5,9 +5,11 @@
 // event to the run's lifecycle, whose decision the run carries out, and draws
 // and opens the boxes that the run asks for.
 
+#include "drop_window/CountdownBox.h"
 #include "drop_window/DropTarget.h"
 #include "drop_window/MainControls.h"
 #include "drop_window/RunDisplay.h"
+#include "drop_window/Win32PowerActions.h"
 #include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/HiddenKeys.h"
@@ -56,6 +58,8 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ShowRunFailure(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool AskYesNo(const wchar_t* question) override;
+    bool CountDown(WhenDone action) override;
+    void CancelCountdown() override;
     PollWait WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
     void ArmStartTimer() override;
@@ -86,7 +90,9 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer
     Win32SystemHolds holds_;                         // before the run, which holds them
+    Win32PowerActions power_;                        // before the run, which acts through them
     EncodeRun run_;
+    CountdownBox countdown_;
 
     KeyTrail keyTrail_;
     FileDropTarget dropTarget_;

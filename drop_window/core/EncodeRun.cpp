@@ -62,9 +62,9 @@ double Divide(double dividend, double divisor, const EncoderMessage& message) {
 } // namespace
 
 EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
-                     std::wstring decimalSeparator, SystemHolds& holds)
+                     std::wstring decimalSeparator, SystemHolds& holds, PowerActions& power)
     : window_(window), encoder_(encoder), lifecycle_(lifecycle),
-      decimalSeparator_(std::move(decimalSeparator)), holds_(holds) {}
+      decimalSeparator_(std::move(decimalSeparator)), holds_(holds), power_(power) {}
 
 void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
     decimalSeparator_ = std::move(decimalSeparator);
@@ -101,6 +101,13 @@ void EncodeRun::Carry(RunAction action) {
             break;
         case RunAction::DestroyWindow:
             window_.DestroyWindow();
+            return;
+        case RunAction::CancelCountdown:
+            window_.CancelCountdown();
+            return;
+        case RunAction::SleepComputer:
+        case RunAction::ShutDownComputer:
+            ActOnComputer(action);
             return;
         default:
             action = CarryOnEncoder(action);
@@ -207,8 +214,9 @@ RunAction EncodeRun::RunEncode() noexcept {
         }
         if (Succeeded) {
             window_.ShowIdle();
-            window_.ShowInfoBox(kDoneText, kDoneTitle);
-        } else if (!lifecycle_.Stopped() && !errorShown_) {
+            return ShowDone();
+        }
+        if (!lifecycle_.Stopped() && !errorShown_) {
             // It died, or quit without saying why: after hours away, the user
             // must not take that for a Stop. The busy layout under the box
             // shows how far it came.
@@ -238,6 +246,36 @@ bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessa
         HandleMessage(message);
     }
     return true;
+}
+
+RunAction EncodeRun::ShowDone() {
+    const WhenDone action = lifecycle_.FinishedRunChoice();
+    if (action == WhenDone::Nothing) {
+        window_.ShowInfoBox(kDoneText, kDoneTitle);
+        return RunAction::None;
+    }
+    lifecycle_.CountdownOpened();
+    bool act = false;
+    try {
+        act = window_.CountDown(action);
+    } catch (...) {
+        lifecycle_.CountdownAnswered(false); // the box is not open, and nothing acts
+        throw;
+    }
+    return lifecycle_.CountdownAnswered(act);
+}
+
+void EncodeRun::ActOnComputer(RunAction action) {
+    const WhenDone what = action == RunAction::SleepComputer ? WhenDone::Sleep : WhenDone::ShutDown;
+    const PowerOutcome outcome = what == WhenDone::Sleep ? power_.Sleep() : power_.ShutDown();
+    if (!outcome.Done) {
+        window_.ShowRunFailure(PowerFailureText(what, outcome).c_str());
+    } else if (what == WhenDone::Sleep) {
+        // Awake again: whoever comes back sees how the encode ended.
+        window_.ShowInfoBox(kDoneText, kDoneTitle);
+    }
+    // A shutdown under way reaches the tool as the session's end, which the
+    // idle tool allows.
 }
 
 RunAction EncodeRun::Fail(const wchar_t* description) noexcept {

@@ -5,6 +5,7 @@
 // run's lifecycle decides for every event. The window and the encoder are
 // reached through small interfaces, so all of it is tested with fakes.
 
+#include "drop_window/core/PowerActions.h"
 #include "drop_window/core/RunLifecycle.h"
 #include "drop_window/core/SystemHolds.h"
 #include "drop_window/core/WindowText.h"
@@ -55,6 +56,16 @@ class RunWindow {
     virtual void ShowInfoBox(const wchar_t* text, const wchar_t* title) = 0;
     // A question titled "TolvaneDrop" with Yes and No; true for Yes.
     virtual bool AskYesNo(const wchar_t* question) = 0;
+    // Instead of the Done box after a successful run with a choice of what the
+    // computer does next: a box titled "TolvaneDrop" with the information
+    // icon, CountdownText counting down each second, and the buttons
+    // ActNowButtonText and Cancel. True when the computer is to act: its first
+    // button, or the count's end; false for Cancel, Esc, the box's close,
+    // CancelCountdown and the window's end. The run counts it as open
+    // (RunLifecycle::CountdownOpened) and reports its answer.
+    virtual bool CountDown(WhenDone /*action*/) { return false; }
+    // Ends the open countdown as its Cancel does; nothing if none is open.
+    virtual void CancelCountdown() {}
 
     // Lets the window handle its events until the next poll is due, at least
     // 120 ms after the last one, or until `outputEvent` (a Windows event
@@ -73,7 +84,8 @@ class RunWindow {
 class EncodeRun {
   public:
     EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
-              std::wstring decimalSeparator, SystemHolds& holds = SystemHolds::None());
+              std::wstring decimalSeparator, SystemHolds& holds = SystemHolds::None(),
+              PowerActions& power = PowerActions::None());
 
     // What the next run starts: the encoder's path (set at window load), the
     // dropped file and the options of the check boxes (set at the drop).
@@ -148,6 +160,11 @@ class EncodeRun {
     void SetStatus(const std::wstring& text);
     // Carries out one action of the run's encoder; what follows from it.
     RunAction CarryOnEncoder(RunAction action);
+    // The end of a successful run: the Done box, or the countdown to the
+    // action the run was chosen for.
+    RunAction ShowDone();
+    // Sleep or shut down; a refusal is said in an Error box.
+    void ActOnComputer(RunAction action);
     // The error path: the box, the encoder let go, the idle layout.
     RunAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
@@ -160,6 +177,7 @@ class EncodeRun {
     RunLifecycle& lifecycle_;
     std::wstring decimalSeparator_;
     SystemHolds& holds_;
+    PowerActions& power_;
     std::wstring keepAwakeReason_; // of the current run
     bool errorShown_ = false;      // the encoder sent ERROR in the current run
 

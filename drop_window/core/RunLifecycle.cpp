@@ -36,6 +36,8 @@ RunAction RunLifecycle::StartTimerFired() {
     state_ = RunState::Running;
     stopped_ = false;
     stopSent_ = false;
+    stopPressed_ = false;
+    finishedWith_ = WhenDone::Nothing;
     return RunAction::StartRun;
 }
 
@@ -46,6 +48,7 @@ RunAction RunLifecycle::Stop() {
     // Its mark waits for the request to be taken: a Stop that reached nobody
     // (before INIT) explains nothing of the encoder's end.
     stopSent_ = true;
+    stopPressed_ = true;
     return RequestClose();
 }
 
@@ -80,9 +83,26 @@ RunAction RunLifecycle::LowPriorityToggled() {
     return IsRunning(state_) ? RunAction::ApplyPriority : RunAction::None;
 }
 
+bool RunLifecycle::CanChooseWhenDone() const {
+    // A tool that waits to close ends the run without success.
+    return state_ != RunState::Closing && state_ != RunState::Closed;
+}
+
+RunAction RunLifecycle::WhenDoneChosen(WhenDone choice) {
+    if (CanChooseWhenDone()) {
+        whenDone_ = whenDone_ == choice ? WhenDone::Nothing : choice;
+    }
+    return RunAction::None; // nothing happens before the run's end
+}
+
 RunAction RunLifecycle::CloseRequested() {
     if (state_ == RunState::Closed) {
         return RunAction::None;
+    }
+    if (countdownOpen_) {
+        // Nobody is to come back to a computer that went off as the tool closed.
+        closeRemembered_ = true;
+        return RunAction::CancelCountdown;
     }
     if (openBoxes_ > 0) {
         closeRemembered_ = true;
@@ -165,6 +185,43 @@ RunAction RunLifecycle::QuestionAnswered(bool yes) {
     return RunAction::None;
 }
 
+void RunLifecycle::CountdownOpened() {
+    BoxOpened();
+    countdownOpen_ = true;
+}
+
+RunAction RunLifecycle::CountdownAnswered(bool act) {
+    countdownOpen_ = false;
+    if (openBoxes_ > 0) {
+        --openBoxes_;
+    }
+    const WhenDone choice = finishedWith_;
+    finishedWith_ = WhenDone::Nothing;
+    if (state_ == RunState::Closed) {
+        return RunAction::None; // the session ended under the box, which went with the window
+    }
+    if (closeRemembered_) {
+        // The tool's close cancelled the countdown: the computer is left
+        // alone, and the tool closes once no other box is open.
+        if (openBoxes_ > 0) {
+            return RunAction::None;
+        }
+        closeRemembered_ = false;
+        return CloseRequested();
+    }
+    if (!act) {
+        return RunAction::None;
+    }
+    switch (choice) {
+    case WhenDone::Sleep:
+        return RunAction::SleepComputer;
+    case WhenDone::ShutDown:
+        return RunAction::ShutDownComputer;
+    default:
+        return RunAction::None;
+    }
+}
+
 RunAction RunLifecycle::CloseRequestSent(bool delivered) {
     const bool ofStop = std::exchange(stopSent_, false);
     if (state_ == RunState::Closed) {
@@ -197,10 +254,16 @@ RunAction RunLifecycle::RunFinished() {
     case RunState::Running:
     case RunState::Stopping:
         state_ = RunState::Idle;
+        // Just this once: the choice goes with its run, whatever the end. A
+        // user who pressed Stop is at the computer and wanted no end of it.
+        finishedWith_ = stopPressed_ ? WhenDone::Nothing : whenDone_;
+        whenDone_ = WhenDone::Nothing;
         return RunAction::None;
     case RunState::Closing:
     case RunState::Closed:
         state_ = RunState::Closed;
+        whenDone_ = WhenDone::Nothing;
+        finishedWith_ = WhenDone::Nothing;
         return RunAction::DestroyWindow;
     default:
         return RunAction::None;

@@ -22,6 +22,14 @@
 // too and ends a program that does not answer; if the session goes on, it is
 // paused again, and Pause stays checked throughout. The encoder's priority is the user's
 // choice for the tool's lifetime, applied to the running encoder at once.
+//
+// What the computer does after a successful run (sleep, shut down) is chosen
+// for one run only: the run in progress, or while idle the next one. Every end
+// of that run clears the choice; only a run that ends in success, without a
+// Stop, has a countdown and then the action follow it. Nothing is kept for a
+// later day: a shutdown left chosen would surprise whoever forgot it.
+
+#include "drop_window/core/PowerActions.h"
 
 #include <cstddef>
 
@@ -50,6 +58,9 @@ enum class RunAction {
     AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
     DestroyWindow,                // close the window (nothing, if it is gone already)
+    CancelCountdown,              // end the open countdown box as its Cancel does
+    SleepComputer,                // put the computer to sleep, then show the Done box
+    ShutDownComputer,             // start the computer's shutdown
 };
 
 class RunLifecycle {
@@ -75,6 +86,13 @@ class RunLifecycle {
     bool CanPause() const;
     bool Paused() const { return paused_; }
     bool LowPriority() const { return lowPriority_; }
+    // The system menu's choice of what follows a successful run; both of its
+    // items can be chosen until the tool waits to close.
+    WhenDone WhenDoneChoice() const { return whenDone_; }
+    bool CanChooseWhenDone() const;
+    // What the run that ended last had chosen, unless it was stopped; the
+    // menu shows the choice cleared from that end on.
+    WhenDone FinishedRunChoice() const { return finishedWith_; }
 
     RunAction Drop(std::size_t fileCount);
     RunAction StartTimerFired();
@@ -90,11 +108,19 @@ class RunLifecycle {
     // The system menu's items were chosen.
     RunAction PauseToggled();
     RunAction LowPriorityToggled();
+    // One of the two items "Sleep when done" and "Shut down when done": it
+    // becomes the choice, in place of the other; chosen again, it is cleared.
+    RunAction WhenDoneChosen(WhenDone choice);
 
     // A box of the tool opens or closes (the questions report with QuestionAnswered).
     void BoxOpened();
     RunAction BoxClosed();
     RunAction QuestionAnswered(bool yes);
+    // The countdown after a successful run with a choice: one of the tool's
+    // boxes, which a close request of the tool cancels (and then closes the
+    // tool). `act` is true for its first button or the end of the count.
+    void CountdownOpened();
+    RunAction CountdownAnswered(bool act);
 
     // After a RequestEncoderClose: whether the encoder's window took it.
     RunAction CloseRequestSent(bool delivered);
@@ -115,9 +141,13 @@ class RunLifecycle {
     bool closeRemembered_ = false; // a close request came while a box was open
     bool closeDelivered_ = false;  // while closing: the encoder's window took the request
     Question question_ = Question::None;
-    bool stopSent_ = false; // the close request under way is a Stop's
+    bool stopSent_ = false;    // the close request under way is a Stop's
+    bool stopPressed_ = false; // in this run, reached the encoder or not
     bool stopped_ = false;
     bool paused_ = false;
-    bool resumedForQuery_ = false; // paused, but running to answer Windows' query
-    bool lowPriority_ = false;     // the tool's, not a run's: kept until the tool closes
+    bool resumedForQuery_ = false;          // paused, but running to answer Windows' query
+    bool lowPriority_ = false;              // the tool's, not a run's: kept until the tool closes
+    WhenDone whenDone_ = WhenDone::Nothing; // for the run in progress, or the next
+    WhenDone finishedWith_ = WhenDone::Nothing; // what the last run's end may act on
+    bool countdownOpen_ = false;
 };

@@ -5,6 +5,8 @@
 const RunMenuItem kRunMenuItems[] = {
     {kLowPriorityCommand, kLowPriorityItem},
     {kPauseCommand, kPauseItem},
+    {kSleepWhenDoneCommand, kSleepWhenDoneItem},
+    {kShutDownWhenDoneCommand, kShutDownWhenDoneItem},
 };
 const std::size_t kRunMenuItemCount = sizeof kRunMenuItems / sizeof kRunMenuItems[0];
 
@@ -14,6 +16,10 @@ RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle) {
         return {lifecycle.LowPriority(), true};
     case kPauseCommand:
         return {lifecycle.Paused(), lifecycle.CanPause()};
+    case kSleepWhenDoneCommand:
+        return {lifecycle.WhenDoneChoice() == WhenDone::Sleep, lifecycle.CanChooseWhenDone()};
+    case kShutDownWhenDoneCommand:
+        return {lifecycle.WhenDoneChoice() == WhenDone::ShutDown, lifecycle.CanChooseWhenDone()};
     default:
         return {};
     }
@@ -25,6 +31,10 @@ std::optional<RunAction> ChooseRunMenuItem(unsigned command, RunLifecycle& lifec
         return lifecycle.LowPriorityToggled();
     case kPauseCommand:
         return lifecycle.PauseToggled();
+    case kSleepWhenDoneCommand:
+        return lifecycle.WhenDoneChosen(WhenDone::Sleep);
+    case kShutDownWhenDoneCommand:
+        return lifecycle.WhenDoneChosen(WhenDone::ShutDown);
     default:
         return std::nullopt;
     }

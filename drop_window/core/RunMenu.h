@@ -13,6 +13,8 @@
 // keeps for itself: multiples of 16, below the system's own from 0xF000.
 constexpr unsigned kLowPriorityCommand = 0x0010;
 constexpr unsigned kPauseCommand = 0x0020;
+constexpr unsigned kSleepWhenDoneCommand = 0x0030;
+constexpr unsigned kShutDownWhenDoneCommand = 0x0040;
 
 struct RunMenuItem {
     unsigned Command;

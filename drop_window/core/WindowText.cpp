@@ -20,6 +20,8 @@ const wchar_t kBarName[] = L"Encode progress";
 
 const wchar_t kLowPriorityItem[] = L"Low priority";
 const wchar_t kPauseItem[] = L"Pause";
+const wchar_t kSleepWhenDoneItem[] = L"Sleep when done";
+const wchar_t kShutDownWhenDoneItem[] = L"Shut down when done";
 
 const wchar_t kToolTitle[] = L"TolvaneDrop";
 const wchar_t kErrorTitle[] = L"Error";
@@ -57,6 +59,30 @@ std::wstring ExitCodeText(uint32_t exitCode) {
         return IntegerText(exitCode);
     }
     return L"0x" + HexText(exitCode, 8);
+}
+
+std::wstring CountdownText(WhenDone action, int secondsLeft) {
+    const wchar_t* const what =
+        action == WhenDone::Sleep ? L"will go to sleep in " : L"will shut down in ";
+    return std::wstring(kDoneText) + L"\n\nThe computer " + what + IntegerText(secondsLeft) +
+           (secondsLeft == 1 ? L" second." : L" seconds.");
+}
+
+const wchar_t* ActNowButtonText(WhenDone action) {
+    return action == WhenDone::Sleep ? L"Sleep now" : L"Shut down now";
+}
+
+std::wstring PowerFailureText(WhenDone action, const PowerOutcome& outcome) {
+    // The system's descriptions end with a full stop and a line break.
+    std::wstring description = outcome.SystemMessage;
+    const std::size_t end = description.find_last_not_of(L" \t\r\n");
+    description.erase(end == std::wstring::npos ? 0 : end + 1);
+    if (description.empty()) {
+        description = L"error " + IntegerText(outcome.ErrorCode) + L".";
+    }
+    return (action == WhenDone::Sleep ? L"The computer could not be put to sleep: "
+                                      : L"The computer could not be shut down: ") +
+           description;
 }
 
 const wchar_t kOutOfMemoryText[] = L"Not enough memory for the encoder's output.";

@@ -4,6 +4,8 @@
 // what a long encode tells the system. All of them here, none in the code that
 // shows them; the window's paths to the encoder are here too, as texts.
 
+#include "drop_window/core/PowerActions.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,8 +24,10 @@ extern const wchar_t kStopCaption[];      // "Stop"
 extern const wchar_t kBarName[];          // "Encode progress"
 
 // The run's items in the system menu.
-extern const wchar_t kLowPriorityItem[]; // "Low priority"
-extern const wchar_t kPauseItem[];       // "Pause"
+extern const wchar_t kLowPriorityItem[];      // "Low priority"
+extern const wchar_t kPauseItem[];            // "Pause"
+extern const wchar_t kSleepWhenDoneItem[];    // "Sleep when done"
+extern const wchar_t kShutDownWhenDoneItem[]; // "Shut down when done"
 
 // Box titles.
 extern const wchar_t kToolTitle[];  // "TolvaneDrop", for the tool's own questions
@@ -61,6 +65,16 @@ std::wstring UnfinishedEncodeText(uint32_t exitCode);
 // An exit code as Windows tools write it: decimal, or from 0x80000000 on
 // (the status codes of a crash, such as 0xC0000005) 0x and eight hex digits.
 std::wstring ExitCodeText(uint32_t exitCode);
+// The countdown box that follows a successful run with a choice, titled
+// kToolTitle: kDoneText, an empty line, then "The computer will shut down in
+// 60 seconds." (or "will go to sleep"), down to "in 1 second.".
+std::wstring CountdownText(WhenDone action, int secondsLeft);
+// Its first button: "Shut down now" or "Sleep now"; the second is the system's Cancel.
+const wchar_t* ActNowButtonText(WhenDone action);
+// The Error box when the system refused: "The computer could not be shut
+// down: " (or "put to sleep: ") and the system's description, or its error
+// number where it has none.
+std::wstring PowerFailureText(WhenDone action, const PowerOutcome& outcome);
 extern const wchar_t kOutOfMemoryText[];       // the run ran out of memory
 extern const wchar_t kUnexpectedFailureText[]; // the run ended on anything else
 

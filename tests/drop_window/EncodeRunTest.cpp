@@ -4,6 +4,7 @@
 #include "drop_window/core/EncodeRun.h"
 
 #include "RecordingHolds.h"
+#include "RecordingPower.h"
 #include "RecordingWindow.h"
 #include "ScriptedPort.h"
 
@@ -847,6 +848,345 @@ TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
     EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"priority low", L"close"}));
 }
 
+// What follows a run that the user chose sleep or shutdown for: after a
+// success, the countdown instead of the Done box, then the action, or the
+// system's refusal in an Error box; every other end shows what it shows
+// without a choice, and nothing more. At every end the choice is gone.
+TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
+    enum class Act { Nothing, Stop, CloseYes, WindowGoes, SessionEnds };
+    const wchar_t* const kDone = L"Done: Encode completed successfully!";
+    const std::wstring kPrivilege = L"A required privilege is not held by the client.";
+    const struct {
+        const char* Name;
+        WhenDone Choice;
+        bool ChosenWhileIdle; // else at the run's first wait
+        std::deque<std::vector<std::wstring>> Polls;
+        bool FailStart;
+        Act AtFirstWait;
+        bool CountdownActs;
+        bool Refused; // by the system
+        std::vector<std::wstring> Kinds;
+        std::vector<std::wstring> Power;
+        std::wstring LastBox; // the text of the last box, its start; "" for none
+    } cases[] = {
+        {"a success, to sleep",
+         WhenDone::Sleep,
+         true,
+         {{L"INIT 7", L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"countdown", L"info"},
+         {L"sleep"},
+         kDone},
+        {"a success, to shut down",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"countdown"},
+         {L"shut down"},
+         L""},
+        {"a success, the countdown cancelled",
+         WhenDone::ShutDown,
+         true,
+         {{L"ENC_END"}},
+         false,
+         Act::Nothing,
+         false,
+         false,
+         {L"busy", L"idle", L"countdown"},
+         {},
+         L""},
+        {"sleep refused",
+         WhenDone::Sleep,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         true,
+         {L"busy", L"idle", L"countdown", L"failure"},
+         {L"sleep"},
+         L"The computer could not be put to sleep: " + kPrivilege},
+        {"shutdown refused",
+         WhenDone::ShutDown,
+         true,
+         {{L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         true,
+         {L"busy", L"idle", L"countdown", L"failure"},
+         {L"shut down"},
+         L"The computer could not be shut down: " + kPrivilege},
+        {"a success without a choice",
+         WhenDone::Nothing,
+         true,
+         {{L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone},
+        {"an unfinished encode",
+         WhenDone::ShutDown,
+         true,
+         {{L"ENC_START 1 10"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"failure", L"idle"},
+         {},
+         L"Tolvane exited before reporting the end of the encode (exit code 0)."},
+        {"an ERROR said why",
+         WhenDone::Sleep,
+         false,
+         {{L"INIT 7"}, {L"ERROR :Disk full"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"error", L"idle"},
+         {},
+         L"Disk full"},
+        {"the error path",
+         WhenDone::ShutDown,
+         true,
+         {{L"ENC_END", L"INIT x"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"failure", L"idle"},
+         {},
+         L"Argument 0 is not"},
+        {"the start failing",
+         WhenDone::Sleep,
+         true,
+         {},
+         true,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"failure", L"idle"},
+         {},
+         L"Unable to create the process"},
+        {"a Stop",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {}},
+         false,
+         Act::Stop,
+         true,
+         false,
+         {L"busy", L"idle"},
+         {},
+         L""},
+        {"a Stop, and ENC_END all the same",
+         WhenDone::ShutDown,
+         true,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::Stop,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone},
+        {"the tool closing",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::CloseYes,
+         true,
+         false,
+         {L"busy", L"ask", L"destroy"},
+         {},
+         L""},
+        {"the window going",
+         WhenDone::Sleep,
+         true,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::WindowGoes,
+         true,
+         false,
+         {L"busy"},
+         {},
+         L""},
+        {"the session's end",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::SessionEnds,
+         true,
+         false,
+         {L"busy", L"destroy", L"destroy"},
+         {},
+         L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        RecordingHolds holds;
+        RecordingPower power;
+        EncodeRun run{window, port, lifecycle, L".", holds, power};
+        run.ExePath = L"C:\\tool\\tolvane.exe";
+        port.Polls = c.Polls;
+        port.FailStart = c.FailStart;
+        if (c.Refused) {
+            power.SleepOutcome = power.ShutDownOutcome = {false, 1314, kPrivilege + L"\r\n"};
+        }
+        const auto choose = [&] {
+            if (c.Choice != WhenDone::Nothing) {
+                lifecycle.WhenDoneChosen(c.Choice);
+            }
+        };
+        if (c.ChosenWhileIdle) {
+            choose();
+        }
+        window.Countdown = [&](WhenDone action) {
+            EXPECT_EQ(action, c.Choice);
+            // The box may stay open all night, and its shutdown must not wait for the tool.
+            EXPECT_FALSE(holds.HoldsAnything());
+            EXPECT_EQ(lifecycle.WhenDoneChoice(), WhenDone::Nothing) << "still checked";
+            EXPECT_FALSE(lifecycle.AcceptsDrop());
+            EXPECT_TRUE(lifecycle.AllowsSessionEnd(false));
+            return c.CountdownActs;
+        };
+        int waits = 0;
+        window.OnWait = [&] {
+            if (++waits > 1) {
+                return true;
+            }
+            if (!c.ChosenWhileIdle) {
+                choose();
+            }
+            switch (c.AtFirstWait) {
+            case Act::Nothing:
+                return true;
+            case Act::Stop:
+                run.Carry(lifecycle.Stop());
+                return true;
+            case Act::CloseYes:
+                run.Carry(lifecycle.CloseRequested());
+                return true;
+            case Act::WindowGoes:
+                return false;
+            case Act::SessionEnds:
+                run.Carry(lifecycle.SessionEnding());
+                run.LetGo();
+                return lifecycle.KeepsPolling();
+            }
+            return true;
+        };
+        lifecycle.Drop(1);
+        run.Carry(lifecycle.StartTimerFired());
+
+        std::vector<std::wstring> kinds;
+        std::wstring lastBox;
+        for (const auto& call : window.Calls) {
+            if (call.What == L"info" || call.What == L"failure" || call.What == L"error") {
+                lastBox = call.Text;
+            }
+            if (call.What != L"status" && call.What != L"progress" && call.What != L"wait" &&
+                call.What != L"cancel") {
+                kinds.push_back(call.What);
+            }
+        }
+        EXPECT_EQ(kinds, c.Kinds);
+        EXPECT_EQ(power.Calls, c.Power);
+        if (c.LastBox.empty()) {
+            EXPECT_EQ(lastBox, L"");
+        } else {
+            EXPECT_EQ(lastBox.rfind(c.LastBox, 0), 0u)
+                << std::string(lastBox.begin(), lastBox.end());
+        }
+        EXPECT_EQ(lifecycle.WhenDoneChoice(), WhenDone::Nothing) << "not cleared";
+        EXPECT_FALSE(holds.HoldsAnything());
+        if (lifecycle.State() != RunState::Closed) {
+            EXPECT_TRUE(lifecycle.AcceptsDrop()) << "a box is still counted as open";
+        }
+    }
+}
+
+// A choice made while idle is for the next run, and that run's end clears it:
+// the run after it ends with the Done box again.
+TEST(WhenDoneEnd, AChoiceMadeWhileIdleIsForTheNextRunOnly) {
+    RecordingWindow window;
+    ScriptedPort port;
+    RunLifecycle lifecycle;
+    RecordingPower power;
+    EncodeRun run{window, port, lifecycle, L".", SystemHolds::None(), power};
+    lifecycle.WhenDoneChosen(WhenDone::Sleep);
+    for (int i = 0; i < 2; ++i) {
+        port.Polls = {{L"ENC_END"}};
+        lifecycle.Drop(1);
+        run.Carry(lifecycle.StartTimerFired());
+    }
+    std::vector<std::wstring> boxes;
+    for (const auto& call : window.Calls) {
+        if (call.What == L"countdown" || call.What == L"info") {
+            boxes.push_back(call.What + L" " + call.Text);
+        }
+    }
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"countdown sleep",
+                                                L"info Done: Encode completed successfully!",
+                                                L"info Done: Encode completed successfully!"}));
+    EXPECT_EQ(power.Calls, (std::vector<std::wstring>{L"sleep"}));
+}
+
+// While the countdown runs: a close of the tool cancels it and the tool
+// closes; the session's end by other means is allowed, as when idle. Neither
+// touches the computer, even if the count ran out at that moment.
+TEST(WhenDoneEnd, TheToolsCloseOrTheSessionsEndUnderTheCountdownLeaveTheComputerAlone) {
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session's end" : "a close of the tool");
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        RecordingPower power;
+        EncodeRun run{window, port, lifecycle, L".", SystemHolds::None(), power};
+        window.Countdown = [&](WhenDone) {
+            if (sessionEnds) {
+                EXPECT_TRUE(lifecycle.AllowsSessionEnd(false));
+                run.Carry(lifecycle.SessionEnding());
+            } else {
+                run.Carry(lifecycle.CloseRequested());
+            }
+            return true;
+        };
+        lifecycle.WhenDoneChosen(WhenDone::ShutDown);
+        port.Polls = {{L"ENC_END"}};
+        lifecycle.Drop(1);
+        run.Carry(lifecycle.StartTimerFired());
+        std::vector<std::wstring> kinds;
+        for (const auto& call : window.Calls) {
+            if (call.What != L"status" && call.What != L"wait" && call.What != L"cancel") {
+                kinds.push_back(call.What);
+            }
+        }
+        EXPECT_EQ(kinds, sessionEnds ? (std::vector<std::wstring>{L"busy", L"idle", L"countdown",
+                                                                  L"destroy"})
+                                     : (std::vector<std::wstring>{L"busy", L"idle", L"countdown",
+                                                                  L"end countdown", L"destroy"}));
+        EXPECT_TRUE(power.Calls.empty());
+        EXPECT_EQ(lifecycle.State(), RunState::Closed);
+    }
+}
+
 // Running out of memory anywhere in a run, in the run's own work or in what
 // the window does for it, ends the run through its error path; nothing leaves
 // RunEncode.
@@ -858,6 +1198,7 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         const wchar_t* Throws; // the first call of this kind runs out of memory
         const std::vector<std::wstring>& Lines;
         std::vector<std::wstring> Kinds; // what the window shows, in order
+        WhenDone Choice = WhenDone::Nothing;
     } cases[] = {
         {L"busy", success, {L"failure", L"idle"}}, // before the encoder starts
         {L"status", success, {L"busy", L"failure", L"idle"}},
@@ -865,6 +1206,11 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         {L"wait", success, {L"busy", L"failure", L"idle"}},
         {L"idle", success, {L"busy", L"wait", L"failure", L"idle"}},
         {L"info", success, {L"busy", L"wait", L"idle", L"failure", L"idle"}},
+        // The countdown: nothing acts, and the box is not counted as open.
+        {L"countdown",
+         success,
+         {L"busy", L"wait", L"idle", L"failure", L"idle"},
+         WhenDone::ShutDown},
         // The error path's own box: the run still ends idle, with the encoder let go.
         {L"failure", malformed, {L"busy", L"idle"}},
     };
@@ -873,7 +1219,13 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         RecordingWindow window;
         ScriptedPort port;
         RunLifecycle lifecycle;
-        EncodeRun run{window, port, lifecycle, L"."};
+        RecordingPower power;
+        EncodeRun run{window, port, lifecycle, L".", SystemHolds::None(), power};
+        if (c.Choice != WhenDone::Nothing) {
+            lifecycle.WhenDoneChosen(c.Choice);
+            lifecycle.Drop(1);
+            lifecycle.StartTimerFired();
+        }
         port.Polls = {c.Lines};
         bool thrown = false;
         window.OnCall = [&](const std::wstring& what) {
@@ -897,6 +1249,8 @@ TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
         // The busy layout comes before the encoder's start: nothing to close then.
         EXPECT_EQ(port.Closes, c.Kinds.front() == L"busy" ? 1 : 0);
         EXPECT_EQ(port.Started.empty(), port.Closes == 0);
+        EXPECT_TRUE(power.Calls.empty());
+        EXPECT_TRUE(lifecycle.AcceptsDrop()) << "a box is still counted as open";
     }
 }
 

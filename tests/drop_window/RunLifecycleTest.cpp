@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,11 @@ enum class Event {
     RunEnds,  // the run let go of the encoder
     Pause,    // the system menu's Pause
     Priority, // the system menu's Low priority
+    Sleep,    // the system menu's "Sleep when done"
+    ShutDown, // the system menu's "Shut down when done"
+    CountdownOpens,
+    CountdownActs,    // its first button, or the count's end
+    CountdownCancels, // Cancel, Esc, the box's close
 };
 
 RunAction Apply(RunLifecycle& lifecycle, Event event) {
@@ -72,6 +78,17 @@ RunAction Apply(RunLifecycle& lifecycle, Event event) {
         return lifecycle.PauseToggled();
     case Event::Priority:
         return lifecycle.LowPriorityToggled();
+    case Event::Sleep:
+        return lifecycle.WhenDoneChosen(WhenDone::Sleep);
+    case Event::ShutDown:
+        return lifecycle.WhenDoneChosen(WhenDone::ShutDown);
+    case Event::CountdownOpens:
+        lifecycle.CountdownOpened();
+        return RunAction::None;
+    case Event::CountdownActs:
+        return lifecycle.CountdownAnswered(true);
+    case Event::CountdownCancels:
+        return lifecycle.CountdownAnswered(false);
     }
     return RunAction::None;
 }
@@ -91,6 +108,10 @@ const Events kClosing{E::Drop, E::Timer, E::Close, E::BoxOpens, E::Yes, E::NotTa
 const Events kPaused{E::Drop, E::Timer, E::Pause};
 // Paused, and Windows asks whether the session may end.
 const Events kPausedAndAsked{E::Drop, E::Timer, E::Pause, E::SessionQuery};
+// The countdown after a run that ended with a choice (the run decides that it
+// succeeded; the lifecycle knows the choice).
+const Events kSleepCountdown{E::Drop, E::Timer, E::Sleep, E::RunEnds, E::CountdownOpens};
+const Events kShutDownCountdown{E::ShutDown, E::Drop, E::Timer, E::RunEnds, E::CountdownOpens};
 
 Events Then(Events events, std::initializer_list<Event> more) {
     events.insert(events.end(), more);
@@ -272,6 +293,31 @@ const Case kCases[] = {
     {"PriorityWhileWaitingToCloseApplies", kClosing, E::Priority, A::ApplyPriority, S::Closing},
     {"PriorityWhileIdleWaitsForTheRun", kIdle, E::Priority, A::None, S::Idle},
 
+    // The countdown after a successful run with a choice, and what ends it.
+    {"ChoosingWhileIdleWaitsForTheRun", kIdle, E::Sleep, A::None, S::Idle},
+    {"ChoosingDuringARunWaitsForItsEnd", kRunning, E::ShutDown, A::None, S::Running},
+    {"CountdownActsToSleep", kSleepCountdown, E::CountdownActs, A::SleepComputer, S::Idle},
+    {"CountdownActsToShutDown", kShutDownCountdown, E::CountdownActs, A::ShutDownComputer, S::Idle},
+    {"CancelledCountdownLeavesTheComputerAlone", kShutDownCountdown, E::CountdownCancels, A::None,
+     S::Idle},
+    {"CountdownTakesNoDrop", kSleepCountdown, E::Drop, A::None, S::Idle},
+    {"CloseUnderTheCountdownCancelsIt", kShutDownCountdown, E::Close, A::CancelCountdown, S::Idle},
+    {"TheCancelledCountdownClosesTheTool", Then(kShutDownCountdown, {E::Close}),
+     E::CountdownCancels, A::DestroyWindow, S::Closed},
+    {"ACloseBeforeTheLastSecondWinsOverIt", Then(kShutDownCountdown, {E::Close}), E::CountdownActs,
+     A::DestroyWindow, S::Closed},
+    {"SessionEndUnderTheCountdownCloses", kShutDownCountdown, E::SessionEnds, A::DestroyWindow,
+     S::Closed},
+    {"CountdownAfterTheSessionsEndDoesNothing", Then(kShutDownCountdown, {E::SessionEnds}),
+     E::CountdownActs, A::None, S::Closed},
+    {"ChoiceUnderTheCountdownIsForTheNextRun", Then(kSleepCountdown, {E::ShutDown}),
+     E::CountdownActs, A::SleepComputer, S::Idle},
+    {"AfterTheCountdownDropsAreTakenAgain", Then(kSleepCountdown, {E::CountdownCancels}), E::Drop,
+     A::ArmStartTimer, S::StartPending},
+    {"ANoticeBoxAfterTheCountdownClosesAsAnyBox",
+     Then(kSleepCountdown, {E::CountdownActs, E::BoxOpens, E::Close}), E::BoxCloses,
+     A::DestroyWindow, S::Closed},
+
     // Once closed, nothing starts again.
     {"ClosedTakesNoDrop", {E::Close}, E::Drop, A::None, S::Closed},
     {"ClosedStopsTheTimer", Then(kStartPending, {E::Close}), E::Timer, A::CancelStartTimer,
@@ -364,12 +410,93 @@ TEST(RunLifecycle, StopIsRememberedForItsRunAndThePriorityForTheTool) {
     }
 }
 
+// What follows a successful run is chosen for one run: the one in progress,
+// or while idle the next one. Every end of that run clears it (the run acts on
+// it only after success); a Stop leaves nothing to act on.
+TEST(RunLifecycle, AChoiceOfWhatFollowsTheRunIsForThatRunOnly) {
+    using W = WhenDone;
+    const struct {
+        const char* Name;
+        Events Before;
+        WhenDone Choice;   // as the menu shows it
+        WhenDone Finished; // what the end of the last run may act on
+        bool CanChoose;
+    } cases[] = {
+        {"off at start", kIdle, W::Nothing, W::Nothing, true},
+        {"sleep", {E::Sleep}, W::Sleep, W::Nothing, true},
+        {"shut down", {E::ShutDown}, W::ShutDown, W::Nothing, true},
+        {"the other unchecks the first", {E::Sleep, E::ShutDown}, W::ShutDown, W::Nothing, true},
+        {"and back", {E::ShutDown, E::Sleep}, W::Sleep, W::Nothing, true},
+        {"chosen again, cleared", {E::Sleep, E::Sleep}, W::Nothing, W::Nothing, true},
+        {"shut down chosen again", {E::ShutDown, E::ShutDown}, W::Nothing, W::Nothing, true},
+        {"before the timer", {E::ShutDown, E::Drop}, W::ShutDown, W::Nothing, true},
+        {"chosen while idle, kept for the run",
+         {E::Sleep, E::Drop, E::Timer},
+         W::Sleep,
+         W::Nothing,
+         true},
+        {"and cleared at its end",
+         {E::Sleep, E::Drop, E::Timer, E::RunEnds},
+         W::Nothing,
+         W::Sleep,
+         true},
+        {"not for the run after it",
+         {E::Sleep, E::Drop, E::Timer, E::RunEnds, E::CountdownOpens, E::CountdownCancels, E::Drop,
+          E::Timer, E::RunEnds},
+         W::Nothing,
+         W::Nothing,
+         true},
+        {"not after a run that ended another way",
+         {E::Sleep, E::Drop, E::Timer, E::RunEnds, E::Drop, E::Timer, E::RunEnds},
+         W::Nothing,
+         W::Nothing,
+         true},
+        {"chosen during the run", Then(kRunning, {E::ShutDown, E::RunEnds}), W::Nothing,
+         W::ShutDown, true},
+        {"while paused", Then(kPaused, {E::Sleep, E::RunEnds}), W::Nothing, W::Sleep, true},
+        {"while stopping", Then(kStopping, {E::Sleep}), W::Sleep, W::Nothing, true},
+        {"a Stop taken", Then(kRunning, {E::Sleep, E::Stop, E::Taken, E::RunEnds}), W::Nothing,
+         W::Nothing, true},
+        {"a Stop that reached nobody", Then(kRunning, {E::Sleep, E::Stop, E::NotTaken, E::RunEnds}),
+         W::Nothing, W::Nothing, true},
+        {"chosen after a Stop", Then(kStopping, {E::Sleep, E::RunEnds}), W::Nothing, W::Nothing,
+         true},
+        {"the tool closing", Then(kRunning, {E::Sleep, E::Close, E::BoxOpens, E::Yes}), W::Sleep,
+         W::Nothing, false},
+        {"closed once the encoder is gone",
+         Then(kRunning, {E::Sleep, E::Close, E::BoxOpens, E::Yes, E::Taken, E::RunEnds}),
+         W::Nothing, W::Nothing, false},
+        {"not chosen while closing", Then(kClosing, {E::ShutDown}), W::Nothing, W::Nothing, false},
+        {"the session's end",
+         Then(kRunning, {E::ShutDown, E::SessionEnds, E::NotTaken, E::RunEnds}), W::Nothing,
+         W::Nothing, false},
+        {"under the countdown, for the next run", Then(kSleepCountdown, {E::ShutDown}), W::ShutDown,
+         W::Sleep, true},
+        {"the countdown answered", Then(kSleepCountdown, {E::CountdownActs}), W::Nothing,
+         W::Nothing, true},
+        {"a new run forgets the last end",
+         Then(kSleepCountdown, {E::CountdownCancels, E::Drop, E::Timer}), W::Nothing, W::Nothing,
+         true},
+    };
+    for (const auto& c : cases) {
+        RunLifecycle lifecycle;
+        for (const Event event : c.Before) {
+            Apply(lifecycle, event);
+        }
+        EXPECT_EQ(lifecycle.WhenDoneChoice(), c.Choice) << c.Name;
+        EXPECT_EQ(lifecycle.FinishedRunChoice(), c.Finished) << c.Name;
+        EXPECT_EQ(lifecycle.CanChooseWhenDone(), c.CanChoose) << c.Name;
+    }
+}
+
 // The system menu's items: their order and texts, their marks as the
 // lifecycle stands, and the system's own commands left to the system.
 TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
-    ASSERT_EQ(kRunMenuItemCount, 2u);
+    ASSERT_EQ(kRunMenuItemCount, 4u);
     EXPECT_EQ(std::wstring(kRunMenuItems[0].Text), L"Low priority");
     EXPECT_EQ(std::wstring(kRunMenuItems[1].Text), L"Pause");
+    EXPECT_EQ(std::wstring(kRunMenuItems[2].Text), L"Sleep when done");
+    EXPECT_EQ(std::wstring(kRunMenuItems[3].Text), L"Shut down when done");
     for (std::size_t i = 0; i < kRunMenuItemCount; ++i) {
         EXPECT_EQ(kRunMenuItems[i].Command % 16, 0u);
         EXPECT_LT(kRunMenuItems[i].Command, 0xF000u);
@@ -385,6 +512,21 @@ TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
     EXPECT_EQ(ChooseRunMenuItem(kPauseCommand, lifecycle), RunAction::PauseEncoder);
     const RunMenuMarks pause = MarksOf(kPauseCommand, lifecycle);
     EXPECT_TRUE(pause.Checked && pause.Enabled);
+
+    // At most one of the two power items is checked.
+    const auto checked = [&] {
+        return std::make_pair(MarksOf(kSleepWhenDoneCommand, lifecycle).Checked,
+                              MarksOf(kShutDownWhenDoneCommand, lifecycle).Checked);
+    };
+    EXPECT_EQ(checked(), std::make_pair(false, false));
+    EXPECT_TRUE(MarksOf(kSleepWhenDoneCommand, lifecycle).Enabled);
+    EXPECT_TRUE(MarksOf(kShutDownWhenDoneCommand, lifecycle).Enabled);
+    EXPECT_EQ(ChooseRunMenuItem(kSleepWhenDoneCommand, lifecycle), RunAction::None);
+    EXPECT_EQ(checked(), std::make_pair(true, false));
+    EXPECT_EQ(ChooseRunMenuItem(kShutDownWhenDoneCommand, lifecycle), RunAction::None);
+    EXPECT_EQ(checked(), std::make_pair(false, true));
+    ChooseRunMenuItem(kShutDownWhenDoneCommand, lifecycle);
+    EXPECT_EQ(checked(), std::make_pair(false, false));
 
     const unsigned kClose = 0xF060, kMove = 0xF010; // SC_CLOSE, SC_MOVE
     EXPECT_FALSE(ChooseRunMenuItem(kClose, lifecycle).has_value());

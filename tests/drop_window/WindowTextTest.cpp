@@ -44,6 +44,66 @@ TEST(WindowText, ExitCodesAreWrittenAsWindowsToolsWriteThem) {
               L"Tolvane exited before reporting the end of the encode (exit code 0xC0000005).");
 }
 
+// The countdown after a successful run counts whole seconds from 60 to 1
+// and says "1 second" in its last one; at 0 the computer acts.
+TEST(WindowText, TheCountdownSaysWhatComesAndInHowManySeconds) {
+    const struct {
+        uint32_t ElapsedMs;
+        int SecondsLeft;
+    } seconds[] = {
+        {0, 60},    {999, 60},  {1000, 59}, {30500, 30},      {58999, 2},
+        {59000, 1}, {59999, 1}, {60000, 0}, {4294967295u, 0},
+    };
+    for (const auto& c : seconds) {
+        EXPECT_EQ(CountdownSecondsLeft(c.ElapsedMs), c.SecondsLeft) << c.ElapsedMs;
+    }
+    const struct {
+        WhenDone Action;
+        int SecondsLeft;
+        const wchar_t* Text;
+    } texts[] = {
+        {WhenDone::ShutDown, 60,
+         L"Encode completed successfully!\n\nThe computer will shut down in 60 seconds."},
+        {WhenDone::ShutDown, 2,
+         L"Encode completed successfully!\n\nThe computer will shut down in 2 seconds."},
+        {WhenDone::ShutDown, 1,
+         L"Encode completed successfully!\n\nThe computer will shut down in 1 second."},
+        {WhenDone::Sleep, 60,
+         L"Encode completed successfully!\n\nThe computer will go to sleep in 60 seconds."},
+        {WhenDone::Sleep, 1,
+         L"Encode completed successfully!\n\nThe computer will go to sleep in 1 second."},
+    };
+    for (const auto& c : texts) {
+        EXPECT_EQ(CountdownText(c.Action, c.SecondsLeft), c.Text);
+    }
+    EXPECT_STREQ(ActNowButtonText(WhenDone::ShutDown), L"Shut down now");
+    EXPECT_STREQ(ActNowButtonText(WhenDone::Sleep), L"Sleep now");
+}
+
+// A refusal is said with the system's own description, without the line
+// break it ends with, or with the error's number where it has none.
+TEST(WindowText, ARefusedSleepOrShutdownSaysWhy) {
+    const struct {
+        WhenDone Action;
+        PowerOutcome Outcome;
+        const wchar_t* Text;
+    } cases[] = {
+        {WhenDone::ShutDown,
+         {false, 1314, L"A required privilege is not held by the client.\r\n"},
+         L"The computer could not be shut down: A required privilege is not held by the client."},
+        {WhenDone::Sleep,
+         {false, 50, L"The request is not supported. \r\n"},
+         L"The computer could not be put to sleep: The request is not supported."},
+        {WhenDone::Sleep, {false, 1, L""}, L"The computer could not be put to sleep: error 1."},
+        {WhenDone::ShutDown,
+         {false, 1314, L"\r\n"},
+         L"The computer could not be shut down: error 1314."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PowerFailureText(c.Action, c.Outcome), c.Text);
+    }
+}
+
 TEST(WindowText, TheReasonToKeepAwakeNamesTheSourceFile) {
     const struct {
         const wchar_t* Path;

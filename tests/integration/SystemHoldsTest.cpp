@@ -1,9 +1,10 @@
 // What a long encode holds of the system, for real: the power request (or,
 // where Windows has none, as under Wine 8, the thread's execution state), the
 // shutdown block reason, and the window's system menu with the run's items
-// and its answer to the end of the session, in this process; last, a run of
+// and its answer to the end of the session, in this process; last, runs of
 // the window against the stand-in beside this test (as tolvane.exe), whose
-// menu another process could not read under Wine.
+// menu another process could not read under Wine: Pause through the session's
+// end, and the check marks of a power choice through its run.
 
 #include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/RunMenu.h"
@@ -23,6 +24,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -137,35 +139,63 @@ TEST(SystemMenu, HasTheRunsItemsAboveCloseWithTheirMarks) {
     const HMENU menu = ::GetSystemMenu(window, FALSE);
     const int close = PositionOf(menu, SC_CLOSE);
     // Where Close stands depends on the system's own items above it (Wine's
-    // and Windows' differ); the three above it are the run's, checked exactly.
-    ASSERT_GE(close, 3);
-    const MenuItem low = ItemAt(menu, close - 3);
-    const MenuItem pause = ItemAt(menu, close - 2);
+    // and Windows' differ); the five above it are the run's, checked exactly.
+    ASSERT_GE(close, 5);
+    const MenuItem low = ItemAt(menu, close - 5);
+    const MenuItem pause = ItemAt(menu, close - 4);
+    const MenuItem sleep = ItemAt(menu, close - 3);
+    const MenuItem shutDown = ItemAt(menu, close - 2);
     EXPECT_EQ(low.Id, kLowPriorityCommand);
     EXPECT_EQ(low.Text, L"Low priority");
     EXPECT_EQ(pause.Id, kPauseCommand);
     EXPECT_EQ(pause.Text, L"Pause");
+    // Directly below Pause, in this order.
+    EXPECT_EQ(sleep.Id, kSleepWhenDoneCommand);
+    EXPECT_EQ(sleep.Text, L"Sleep when done");
+    EXPECT_EQ(shutDown.Id, kShutDownWhenDoneCommand);
+    EXPECT_EQ(shutDown.Text, L"Shut down when done");
     EXPECT_TRUE(ItemAt(menu, close - 1).Separator);
 
-    // The marks are set as the menu opens.
+    // The marks are set as the menu opens: the states of Low priority, Pause,
+    // Sleep when done and Shut down when done.
     const auto open = [&] {
         ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                        MAKELPARAM(0, TRUE));
-        return std::make_pair(ItemAt(menu, close - 3).State, ItemAt(menu, close - 2).State);
+        std::vector<UINT> states;
+        for (int position = close - 5; position < close - 1; ++position) {
+            states.push_back(ItemAt(menu, position).State);
+        }
+        return states;
     };
     auto states = open();
-    EXPECT_EQ(states.first & MFS_CHECKED, 0u) << "Low priority is off at start";
-    EXPECT_EQ(states.second & MFS_CHECKED, 0u);
-    EXPECT_NE(states.second & MFS_GRAYED, 0u) << "Pause is only for a running encode";
+    EXPECT_EQ(states[0] & MFS_CHECKED, 0u) << "Low priority is off at start";
+    EXPECT_EQ(states[1] & MFS_CHECKED, 0u);
+    EXPECT_NE(states[1] & MFS_GRAYED, 0u) << "Pause is only for a running encode";
+    for (const int power : {2, 3}) {
+        EXPECT_EQ(states[power] & (MFS_CHECKED | MFS_GRAYED), 0u) << "off at start, offered idle";
+    }
 
     ::SendMessageW(window, WM_SYSCOMMAND, kLowPriorityCommand, 0);
     ::SendMessageW(window, WM_SYSCOMMAND, kPauseCommand, 0); // idle: nothing to pause
     states = open();
-    EXPECT_NE(states.first & MFS_CHECKED, 0u);
-    EXPECT_EQ(states.second & MFS_CHECKED, 0u);
-    EXPECT_NE(states.second & MFS_GRAYED, 0u);
+    EXPECT_NE(states[0] & MFS_CHECKED, 0u);
+    EXPECT_EQ(states[1] & MFS_CHECKED, 0u);
+    EXPECT_NE(states[1] & MFS_GRAYED, 0u);
     ::SendMessageW(window, WM_SYSCOMMAND, kLowPriorityCommand, 0);
-    EXPECT_EQ(open().first & MFS_CHECKED, 0u);
+    EXPECT_EQ(open()[0] & MFS_CHECKED, 0u);
+
+    // At most one of the two is checked; choosing the checked one unchecks it.
+    const auto checks = [&] {
+        states = open();
+        return std::make_pair((states[2] & MFS_CHECKED) != 0, (states[3] & MFS_CHECKED) != 0);
+    };
+    ::SendMessageW(window, WM_SYSCOMMAND, kSleepWhenDoneCommand, 0);
+    EXPECT_EQ(checks(), std::make_pair(true, false));
+    ::SendMessageW(window, WM_SYSCOMMAND, kShutDownWhenDoneCommand, 0);
+    EXPECT_EQ(checks(), std::make_pair(false, true));
+    ::SendMessageW(window, WM_SYSCOMMAND, kShutDownWhenDoneCommand, 0);
+    EXPECT_EQ(checks(), std::make_pair(false, false));
+    EXPECT_EQ(open()[0] & MFS_CHECKED, 0u) << "Low priority stays as it was";
 
     // Idle, the tool never holds a shutdown back.
     EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
@@ -291,7 +321,7 @@ TEST(SessionEnd, DuringAPausedRunTheEncoderIsResumedAndEveryHandleClosedBeforeTh
     const auto pauseState = [&] {
         ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                        MAKELPARAM(0, TRUE));
-        return ItemAt(menu, close - 2).State;
+        return ItemAt(menu, close - 4).State;
     };
     const uintptr_t slot = SlotOfManyNewHandles();
 
@@ -353,6 +383,128 @@ TEST(SessionEnd, DuringAPausedRunTheEncoderIsResumedAndEveryHandleClosedBeforeTh
     duringRun = nullptr;
     AfterSessionEnd::Check = nullptr;
     EXPECT_TRUE(checkedAfterAnswer) << "the run never reached the session's end";
+}
+
+// A box that this thread shows, if any.
+BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(parameter) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND OwnBox() {
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The text of the box's first static control with one: a task dialog's
+// content under Wine.
+std::wstring BoxText(HWND box) {
+    for (HWND child = ::GetWindow(box, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        ::GetClassNameW(child, name, 16);
+        wchar_t text[256] = {};
+        ::GetWindowTextW(child, text, 256);
+        if (_wcsicmp(name, L"Static") == 0 && text[0] != L'\0') {
+            return text;
+        }
+    }
+    return L"";
+}
+
+// The check marks of the two power items through a run in this process: a
+// choice made while idle is checked through the run, can change during it,
+// and is gone once the run has ended in success and its countdown shows; a
+// choice made under the countdown is for the next run and stays.
+TEST(SystemMenu, APowerChoiceIsCheckedThroughItsRunAndGoneAtItsEnd) {
+    const ScopedOleInitialize ole;
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    form.AcceptDrops();
+    const HWND window = form.Handle();
+    const HMENU menu = ::GetSystemMenu(window, FALSE);
+    const int close = PositionOf(menu, SC_CLOSE);
+    // The marks of "Sleep when done" and "Shut down when done", and whether
+    // both can be chosen.
+    struct Marks {
+        bool Sleep;
+        bool ShutDown;
+        bool Offered;
+    };
+    const auto marks = [&] {
+        ::SendMessageW(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                       MAKELPARAM(0, TRUE));
+        const UINT sleep = ItemAt(menu, close - 3).State;
+        const UINT shutDown = ItemAt(menu, close - 2).State;
+        return Marks{(sleep & MFS_CHECKED) != 0, (shutDown & MFS_CHECKED) != 0,
+                     ((sleep | shutDown) & MFS_GRAYED) == 0};
+    };
+    const std::wstring go = OwnFolder() + L"\\menu-go.txt";
+    ::DeleteFileW(go.c_str());
+    const std::wstring script = Script(L"menu-run.avs", "#!stand-in\r\n"
+                                                        "write VERSION 1 0 :1\r\n"
+                                                        "write ENC_START 1 10\r\n"
+                                                        "write PASS_START\r\n"
+                                                        "write PROGRESS 7 10 25 1000\r\n"
+                                                        "wait-file menu-go.txt\r\n"
+                                                        "write PASS_END\r\n"
+                                                        "write ENC_END\r\n");
+    ::SendMessageW(window, WM_SYSCOMMAND, kShutDownWhenDoneCommand, 0); // idle: for the run
+    int step = 0;
+    duringRun = [&] {
+        if (step == 0) {
+            if (StatusText(window).find(L"Frame 7/10") == std::wstring::npos) {
+                return false;
+            }
+            Marks now = marks();
+            EXPECT_TRUE(now.ShutDown && !now.Sleep && now.Offered) << "during the run";
+            ::SendMessageW(window, WM_SYSCOMMAND, kSleepWhenDoneCommand, 0);
+            now = marks();
+            EXPECT_TRUE(now.Sleep && !now.ShutDown);
+            EXPECT_TRUE(WriteWholeFile(go, "go"));
+            step = 1;
+            return false;
+        }
+        const HWND box = OwnBox();
+        if (box == nullptr) {
+            return false;
+        }
+        // The countdown of the run's last choice, which the menu no longer shows.
+        EXPECT_EQ(BoxText(box).rfind(L"Encode completed successfully!\n\nThe computer will go to "
+                                     L"sleep in ",
+                                     0),
+                  0u)
+            << "another box";
+        Marks now = marks();
+        EXPECT_TRUE(!now.Sleep && !now.ShutDown && now.Offered) << "under the countdown";
+        ::SendMessageW(window, WM_SYSCOMMAND, kShutDownWhenDoneCommand, 0); // for the next run
+        ::PostMessageW(::GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+        step = 2;
+        return true;
+    };
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); // of a window before, if any
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, DuringRun);
+    ASSERT_TRUE(DropOn(window, script));
+    const double end = PumpClock() + 30;
+    PumpUntil(form, end, [&] { return step == 2 && OwnBox() == nullptr; });
+    ::KillTimer(nullptr, timer);
+    duringRun = nullptr;
+    EXPECT_EQ(step, 2) << "the run never reached its countdown";
+    // Cancel: no sleep, and no Done box after one.
+    PumpUntil(form, PumpClock() + 0.5, [] { return false; });
+    EXPECT_EQ(OwnBox(), nullptr);
+    const Marks after = marks();
+    EXPECT_TRUE(after.ShutDown && !after.Sleep && after.Offered) << "the next run's choice";
+    ::DeleteFileW(go.c_str());
+    ::DestroyWindow(window);
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "win32/ScopedWin32.h"
 
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 
@@ -69,6 +70,62 @@ bool PressBoxButton(const MessageBoxInfo& box, int buttonId) {
     ::PostMessageW(button, BM_CLICK, 0, 0);
     // Gone only once the box has returned and its owner takes input again.
     return WaitUntil([&] { return !::IsWindow(box.Window); });
+}
+
+int BoxControls::ButtonId(const std::wstring& text) const {
+    for (const Button& button : Buttons) {
+        if (button.Text == text) {
+            return button.Id;
+        }
+    }
+    return 0;
+}
+
+namespace {
+BOOL CALLBACK CollectControl(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+    return TRUE;
+}
+} // namespace
+
+BoxControls ReadBoxControls(HWND box) {
+    BoxControls read;
+    if (box == nullptr) {
+        return read;
+    }
+    read.Window = box;
+    read.Title = TextOf(box);
+    std::vector<HWND> controls;
+    ::EnumChildWindows(box, &CollectControl, reinterpret_cast<LPARAM>(&controls));
+    for (HWND control : controls) {
+        const std::wstring kind = ClassOf(control);
+        if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+            const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+            DWORD_PTR icon = 0;
+            if ((style & SS_TYPEMASK) == SS_ICON &&
+                ::SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_NORMAL, kGenerousWaitMs,
+                                      &icon) &&
+                icon != 0) {
+                read.HasIcon = true;
+            } else if (read.Text.empty()) {
+                read.Text = TextOf(control);
+            }
+        } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+            read.Buttons.push_back({::GetDlgCtrlID(control), TextOf(control)});
+        }
+    }
+    return read;
+}
+
+BoxControls WaitForBoxReading(DWORD processId, const std::wstring& text, DWORD timeoutMs) {
+    BoxControls box;
+    WaitUntil(
+        [&] {
+            box = ReadBoxControls(FindVisibleWindow(processId, L"#32770"));
+            return box && box.Text.rfind(text, 0) == 0;
+        },
+        timeoutMs);
+    return box;
 }
 
 void MoveBoxAside(const MessageBoxInfo& box) {

@@ -29,6 +29,28 @@ bool PressBoxButton(const MessageBoxInfo& box, int buttonId);
 // Moves the box to the screen's top left corner, off the tool's window.
 void MoveBoxAside(const MessageBoxInfo& box);
 
+// A dialog box of another process read through its child controls, as a task
+// dialog is read under Wine (Windows draws a task dialog's texts in one
+// control of its own, which only UI Automation reads).
+struct BoxControls {
+    struct Button {
+        int Id = 0;
+        std::wstring Text;
+    };
+    HWND Window = nullptr;
+    std::wstring Title;
+    std::wstring Text;           // of its first static control with a text
+    bool HasIcon = false;        // a static control shows an icon
+    std::vector<Button> Buttons; // in the order of its controls
+    explicit operator bool() const { return Window != nullptr; }
+    // The id of the button with this text, or 0.
+    int ButtonId(const std::wstring& text) const;
+};
+BoxControls ReadBoxControls(HWND box);
+// The visible box (class #32770) of the process whose text starts with `text`.
+BoxControls WaitForBoxReading(DWORD processId, const std::wstring& text,
+                              DWORD timeoutMs = kGenerousWaitMs);
+
 // A left click at a screen point, as the mouse makes it.
 void ClickAt(POINT screenPoint);
 // Clicks the centre of the window once it is uncovered there and takes input.

@@ -12,8 +12,9 @@ struct RecordingWindow : RunWindow {
         // "busy", "idle", "status", "progress", "error", "failure", "info",
         // "ask" (Text the question), "wait" (a poll's wait; Text "output"
         // when it watches the encoder's output too), "arrival" (output
-        // arrived during it), "paused" (Text "yes" or "no"), "arm"
-        // and "cancel" (the start timer) and "destroy" (the window)
+        // arrived during it), "paused" (Text "yes" or "no"), "arm" and
+        // "cancel" (the start timer), "destroy" (the window), "countdown"
+        // (Text "sleep" or "shut down") and "end countdown"
         std::wstring What;
         std::wstring Text;
         double Fraction = 0;
@@ -31,6 +32,9 @@ struct RecordingWindow : RunWindow {
     std::function<bool(const std::wstring& question)> Answer = [](const std::wstring&) {
         return true;
     };
+    // The answer of every countdown: true to act, as its first button or
+    // the count's end; the test may close or end the window here.
+    std::function<bool(WhenDone action)> Countdown = [](WhenDone) { return true; };
     // Whether the window is minimised now.
     bool Minimised = false;
 
@@ -58,6 +62,11 @@ struct RecordingWindow : RunWindow {
         Record(L"ask", question);
         return Answer(question);
     }
+    bool CountDown(WhenDone action) override {
+        Record(L"countdown", action == WhenDone::Sleep ? L"sleep" : L"shut down");
+        return Countdown(action);
+    }
+    void CancelCountdown() override { Record(L"end countdown"); }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
     void ArmStartTimer() override { Record(L"arm"); }
     void CancelStartTimer() override { Record(L"cancel"); }

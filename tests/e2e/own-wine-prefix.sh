@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under Wine in a prefix of its own, prepared
+# as scripts/wine-env.sh prepares the suite's (Tahoma, a warm wineserver), and
+# ends that prefix's wineserver afterwards: for a test that ends the Wine
+# session, which would end the other tests' programs in a shared prefix.
+# Usage: own-wine-prefix.sh PREFIX_DIR PROGRAM [ARGS...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=${1:?own-wine-prefix.sh: prefix folder}
+shift
+source "$here/../../scripts/wine-env.sh" "$prefix"
+status=0
+wine "$@" || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status
