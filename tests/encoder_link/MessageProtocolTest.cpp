@@ -2,10 +2,12 @@
 
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/TextScan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <iterator>
 #include <ostream>
@@ -276,6 +278,55 @@ TEST(Parsing, LookAlikesOfABlankAreNoBlanks) {
         EXPECT_EQ(message.Args[0], L"1" + std::wstring(40, c));
     }
 }
+
+// The SSE2 scans against the plain ones, which look at one character at a
+// time: the same answer from every starting place, in texts of every length
+// around the blocks of 16 and the masks of 64, with CR, LF, a blank and each
+// look-alike at every place, and in dense random texts of them. Each text
+// lies in memory that ends exactly where it ends, so the sanitizer catches a
+// read past it. (Both builds of the core hold the same two scans, so this runs
+// in the first test program only.)
+#if defined(TOLVANE_SSE2) && !defined(TOLVANE_PLAIN_SCAN)
+void ExpectSameScans(const std::vector<wchar_t>& memory) {
+    const std::wstring_view text(memory.data(), memory.size());
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(Sse2Scan::FindCrLf(text, from), PlainScan::FindCrLf(text, from))
+            << testing::PrintToString(std::wstring(text)) << " from " << from;
+        ASSERT_EQ(Sse2Scan::BlankMask(text, from), PlainScan::BlankMask(text, from))
+            << testing::PrintToString(std::wstring(text)) << " from " << from;
+    }
+}
+
+TEST(TextScan, Sse2AnswersAsPlain) {
+    std::vector<wchar_t> marks = {L'\r', L'\n', L' '};
+    marks.insert(marks.end(), std::begin(kLookAlikes), std::end(kLookAlikes));
+    for (std::size_t length = 0; length <= 80; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const wchar_t mark : marks) {
+                std::vector<wchar_t> text(length, L'x');
+                text[at] = mark;
+                ExpectSameScans(text);
+                if (at + 1 < length && mark == L'\r') {
+                    text[at + 1] = L'\n';
+                    ExpectSameScans(text);
+                }
+            }
+        }
+    }
+    // Several matches in a block, a lone CR before a CR LF, CR LF across two blocks.
+    marks.push_back(L'x');
+    uint32_t state = 1;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        std::vector<wchar_t> text((state >> 16) % 200);
+        for (wchar_t& c : text) {
+            state = state * 1103515245u + 12345u;
+            c = marks[(state >> 16) % marks.size()];
+        }
+        ExpectSameScans(text);
+    }
+}
+#endif
 
 struct AnsiCase {
     const char* Name;
