@@ -136,47 +136,107 @@ TEST(Framing, CrLfAroundEveryStepOfTheScan) {
     }
 }
 
-// A line may be as long as kLongestLine; one character more, whether it
-// comes whole in one read or grows over many, stops the framing after the
-// lines before it, and lets the memory go.
-TEST(Framing, LineLongerThanTheLimitStopsTheFraming) {
-    const std::wstring longest(kLongestLine, L'x');
-    const struct {
-        const char* Name;
-        std::vector<std::wstring> Reads;
-        std::size_t LinesBefore; // delivered before the fault, in all reads
-        bool Fault;
-    } cases[] = {
-        {"longest line whole", {L"A\r\n" + longest + L"\r\nB\r\n"}, 3, false},
-        {"longest line with its CR LF split", {longest + L"\r", L"\n"}, 1, false},
-        {"longer line whole", {L"A\r\n" + longest + L"y\r\nB\r\n"}, 1, true},
-        {"longer line unfinished", {L"A\r\nB\r\n" + longest + L"yz"}, 2, true},
-        {"longer line grown", {L"A\r\n" + longest, L"y", L"z\r\nB\r\n"}, 1, true},
-        {"longer line ended later", {longest, L"yz\r\n"}, 0, true},
+// `<` and `>` in a long-line case stand for the two halves of a line of
+// exactly kLongestLine characters, x's: "<>" is the longest line, "<>y" one
+// character longer.
+std::wstring Expanded(const std::wstring& text) {
+    const std::wstring half(kLongestLine / 2, L'x');
+    std::wstring expanded;
+    for (const wchar_t c : text) {
+        if (c == L'<' || c == L'>') {
+            expanded += half;
+        } else {
+            expanded += c;
+        }
+    }
+    return expanded;
+}
+
+// Lines as a failure shows them: a long run of x's by its length.
+std::string Shown(const Lines& lines) {
+    std::string shown;
+    for (const std::wstring& line : lines) {
+        const std::size_t xs = line.find_first_not_of(L'x');
+        const std::size_t run = xs == std::wstring::npos ? line.size() : xs;
+        shown += run > 100 ? "[" + std::to_string(run) + " x]" : "";
+        shown += testing::PrintToString(line.substr(run > 100 ? run : 0)) + " ";
+    }
+    return shown;
+}
+
+struct LongLineCase {
+    const char* Name;
+    std::vector<std::wstring> Reads;
+    std::vector<Lines> LinesPerRead; // lines each read delivers
+    int FaultRead;                   // the read at which the framing stops, or -1
+    std::wstring PendingAfter;       // without a fault
+};
+
+// A line ended by CR LF may be kLongestLine characters long, and one of
+// kLongestLine + 1 is refused, whether it comes in one read or joined from
+// several, and wherever its CR and LF fall. Text without CR LF is held while
+// it is at most kLongestLine + 1 characters, since its last may be the CR of
+// a line of kLongestLine whose LF is still to come; the read that makes it
+// longer, or that ends it after more than kLongestLine, stops the framing.
+// That read still delivers the lines before the long one, no line after it
+// comes, and the long line's memory goes back at once.
+TEST(Framing, LongestLineAndOneCharacterMore) {
+    const LongLineCase cases[] = {
+        // The longest line.
+        {"InOneRead", {L"A\r\n<>\r\nB\r\n"}, {{L"A", L"<>", L"B"}}, -1, L""},
+        {"JoinedFromTwoReads", {L"A\r\n<", L">\r\nB\r\n"}, {{L"A"}, {L"<>", L"B"}}, -1, L""},
+        {"JoinedFromThreeReads", {L"<", L">", L"\r\nB\r\n"}, {{}, {}, {L"<>", L"B"}}, -1, L""},
+        {"CrLfInTheNextRead", {L"A\r\n<>", L"\r\nB\r\n"}, {{L"A"}, {L"<>", L"B"}}, -1, L""},
+        {"CrLastOfTheRead", {L"<>\r", L"\nB\r\n"}, {{}, {L"<>", L"B"}}, -1, L""},
+        {"CrLastOfAJoinedLine", {L"<", L">\r", L"\n"}, {{}, {}, {L"<>"}}, -1, L""},
+        {"CrInAReadOfItsOwn", {L"<>", L"\r", L"\nB\r\n"}, {{}, {}, {L"<>", L"B"}}, -1, L""},
+        // One character more, held while it may still be the longest line's CR.
+        {"LongerHeldAtTheEndOfARead", {L"A\r\n<>y"}, {{L"A"}}, -1, L"<>y"},
+        {"LongerHeldWhenJoined", {L"<>", L"y"}, {{}, {}}, -1, L"<>y"},
+        // One character more, refused.
+        {"LongerInOneRead", {L"A\r\n<>y\r\nB\r\n", L"C\r\n"}, {{L"A"}, {}}, 0, L""},
+        {"LongerJoinedFromTwoReads", {L"A\r\n<", L">y\r\nB\r\n"}, {{L"A"}, {}}, 1, L""},
+        {"LongerWithCrLfInTheNextRead", {L"A\r\n<>y", L"\r\nB\r\n"}, {{L"A"}, {}}, 1, L""},
+        {"LongerEndedInTheNextRead", {L"<>", L"yz\r\n"}, {{}, {}}, 1, L""},
+        {"LongerWithCrLastOfTheRead", {L"A\r\n<>y\r", L"\n"}, {{L"A"}, {}}, 0, L""},
+        {"LongerWithCrInAReadOfItsOwn", {L"<>", L"y", L"\r", L"\n"}, {{}, {}, {}, {}}, 2, L""},
+        {"LongerWithLfInTheNextRead", {L"<", L">y\r", L"\nB\r\n"}, {{}, {}, {}}, 1, L""},
+        {"LongerUnfinished", {L"A\r\nB\r\n<>yz"}, {{L"A", L"B"}}, 0, L""},
+        {"LongerGrownByOneRead", {L"A\r\n<>", L"yz"}, {{L"A"}, {}}, 1, L""},
+        {"LongerGrownOnceHeld", {L"A\r\n<>", L"y", L"z\r\nB\r\n"}, {{L"A"}, {}, {}}, 2, L""},
     };
-    for (const auto& c : cases) {
+    for (const LongLineCase& c : cases) {
         SCOPED_TRACE(c.Name);
         LineFramer framer;
-        std::vector<std::wstring_view> lines;
-        std::size_t delivered = 0;
-        for (const std::wstring& read : c.Reads) {
-            framer.TakeLines(read, lines);
-            delivered += lines.size();
+        std::vector<std::wstring_view> views;
+        for (std::size_t i = 0; i < c.Reads.size(); ++i) {
+            const std::wstring read = Expanded(c.Reads[i]);
+            framer.TakeLines(read, views);
+            Lines expected;
+            for (const std::wstring& line : c.LinesPerRead[i]) {
+                expected.push_back(Expanded(line));
+            }
+            const Lines lines = Copied(views);
+            EXPECT_TRUE(lines == expected)
+                << "read " << i << ": " << Shown(lines) << "instead of " << Shown(expected);
+            EXPECT_EQ(framer.OverlongLine().empty(),
+                      c.FaultRead < 0 || static_cast<int>(i) < c.FaultRead)
+                << "read " << i;
         }
-        EXPECT_EQ(delivered, c.LinesBefore);
-        if (c.Fault) {
-            EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
-                                                  L"without CR LF, beginning \"xxx",
-                                                  0),
-                      0u)
-                << testing::PrintToString(framer.OverlongLine().substr(0, 100));
-            EXPECT_LT(framer.OverlongLine().size(), 400u);
-            EXPECT_LT(framer.Pending().capacity(), 1000u);
-            framer.TakeLines(L"C\r\n", lines);
-            EXPECT_TRUE(lines.empty()) << "framed on after the fault";
-        } else {
-            EXPECT_EQ(framer.OverlongLine(), L"");
+        if (c.FaultRead < 0) {
+            EXPECT_TRUE(framer.Pending() == Expanded(c.PendingAfter))
+                << Shown({framer.Pending()}) << "pending";
+            continue;
         }
+        EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
+                                              L"without CR LF, beginning \"xxx",
+                                              0),
+                  0u)
+            << testing::PrintToString(framer.OverlongLine().substr(0, 100));
+        EXPECT_LT(framer.OverlongLine().size(), 400u);
+        EXPECT_LT(framer.Pending().capacity(), 1000u);
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_TRUE(views.empty()) << "framed on after the fault";
     }
 }
 
