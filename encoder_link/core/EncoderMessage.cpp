@@ -86,21 +86,30 @@ void MakeEmptyArray(std::vector<std::wstring_view>& lines) {
 }
 
 void LineFramer::Clear() {
+    if (!overlong_.empty()) {
+        std::wstring().swap(joined_); // kept for the lines delivered with the fault
+    }
     pending_.clear();
     joined_.clear();
     overlong_.clear();
 }
 
-void LineFramer::Overlong(std::wstring_view start) {
+void LineFramer::Overlong(std::wstring_view start, const std::vector<std::wstring_view>& lines) {
     overlong_ = OverlongLineText(start);
-    // Its memory goes back at once.
+    // The long line's memory goes back at once: it is in `pending_` when it
+    // began in earlier text, else in the caller's. So does `joined_`, unless
+    // it holds the first of the lines this call delivers, which stay readable
+    // until the next call or Clear.
     std::wstring().swap(pending_);
-    std::wstring().swap(joined_);
+    if (lines.empty() || lines.front().data() != joined_.data()) {
+        std::wstring().swap(joined_);
+    }
 }
 
 void LineFramer::TakeLines(std::wstring_view received, std::vector<std::wstring_view>& lines) {
     MakeEmptyArray(lines);
     if (!overlong_.empty()) {
+        std::wstring().swap(joined_); // the lines delivered with the fault are read by now
         return;
     }
     const wchar_t* const text = received.data();
@@ -119,7 +128,7 @@ void LineFramer::TakeLines(std::wstring_view received, std::vector<std::wstring_
             if (end == std::wstring::npos) {
                 // One more character for a CR last, whose LF may still come.
                 if (pending_.size() + size > kLongestLine + 1) {
-                    Overlong(pending_);
+                    Overlong(pending_, lines);
                     return;
                 }
                 pending_.append(received);
@@ -129,7 +138,7 @@ void LineFramer::TakeLines(std::wstring_view received, std::vector<std::wstring_
             start = end + 2;
         }
         if (pending_.size() > kLongestLine) {
-            Overlong(pending_);
+            Overlong(pending_, lines);
             return;
         }
         joined_.swap(pending_); // `pending_` keeps the other buffer's memory for the tail
@@ -139,14 +148,14 @@ void LineFramer::TakeLines(std::wstring_view received, std::vector<std::wstring_
     for (std::size_t cr = TextScan::FindCrLf(received, start); cr != std::wstring::npos;
          cr = TextScan::FindCrLf(received, start)) {
         if (cr - start > kLongestLine) {
-            Overlong(received.substr(start, cr - start));
+            Overlong(received.substr(start, cr - start), lines);
             return;
         }
         lines.emplace_back(text + start, cr - start);
         start = cr + 2;
     }
     if (size - start > kLongestLine + 1) {
-        Overlong(received.substr(start));
+        Overlong(received.substr(start), lines);
         return;
     }
     pending_.assign(text + start, size - start);

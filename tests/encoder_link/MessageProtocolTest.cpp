@@ -240,6 +240,72 @@ TEST(Framing, LongestLineAndOneCharacterMore) {
     }
 }
 
+struct LargeReadCase {
+    const char* Name;
+    std::wstring FirstRead; // the start of the first line; the second read ends it with " 2"
+    std::wstring Line;      // then this many lines of the second read
+    std::size_t Copies;
+    std::wstring Tail; // and what ends the second read, with < and > as above
+    bool Fault;
+};
+
+// A copy made one character at a time, which the sanitizer sees: the
+// library copies wide text with wmemcpy, which it does not look into.
+std::wstring ReadEachCharacter(std::wstring_view text) {
+    std::wstring copy;
+    for (const wchar_t c : text) {
+        copy += c;
+    }
+    return copy;
+}
+
+// Reads larger than the longest line: only a line's length is bounded, not a
+// read's. The first line a read delivers may have begun in an earlier read
+// and lie in the framer's own memory; when a line past the limit follows in
+// the same read, every line delivered before it stays readable until the
+// next call, and the long line's memory still goes back at once.
+TEST(Framing, ReadsLargerThanTheLongestLine) {
+    const LargeReadCase cases[] = {
+        {"ShortFirstLineThenLongLine", L"A", L"B", 1, L"<>y\r\n", true},
+        {"FirstLineOnTheHeapThenLongLine", std::wstring(100, L'A'), L"B", 1, L"<>y\r\n", true},
+        {"FirstLineOnTheHeapThenUnfinishedLongLine", std::wstring(100, L'A'), L"", 0, L"<>yz",
+         true},
+        {"ManyLinesThenLongLine", L"PROGRESS 1", L"PROGRESS 1 2 3 4", 100000, L"<>yz", true},
+        {"ManyLinesAndNoLongLine", L"PROGRESS 1", L"PROGRESS 1 2 3 4", 150000, L"PROG", false},
+    };
+    for (const LargeReadCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LineFramer framer;
+        std::vector<std::wstring_view> views;
+        framer.TakeLines(c.FirstRead, views);
+        ASSERT_TRUE(views.empty());
+        std::wstring read = L" 2\r\n";
+        for (std::size_t i = 0; i < c.Copies; ++i) {
+            read += c.Line + L"\r\n";
+        }
+        read += Expanded(c.Tail);
+        ASSERT_GT(read.size(), kLongestLine);
+        framer.TakeLines(read, views);
+        ASSERT_EQ(views.size(), 1 + c.Copies);
+        EXPECT_TRUE(ReadEachCharacter(views[0]) == c.FirstRead + L" 2")
+            << testing::PrintToString(std::wstring(views[0]));
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            ASSERT_EQ(std::wstring(views[i]), c.Line) << "line " << i;
+        }
+        EXPECT_EQ(framer.OverlongLine().empty(), !c.Fault);
+        if (!c.Fault) {
+            EXPECT_EQ(framer.Pending(), c.Tail);
+            continue;
+        }
+        EXPECT_LT(framer.Pending().capacity(), 1000u);
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_TRUE(views.empty()) << "framed on after the fault";
+        framer.Clear();
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_EQ(Copied(views), Lines{L"C"}) << "Clear does not start the framing over";
+    }
+}
+
 struct ParseCase {
     std::wstring Line;
     std::wstring Command;
