@@ -5,9 +5,19 @@
 # the goal is at most 1.3), how it compares with a bare memchr scan of the
 # same bytes (the goal is at most 4), and with a wmemchr scan of the same text
 # in the wide characters the framer gets. Extra arguments go to the benchmark.
+#   --before COMMIT  also build that commit's benchmark (its tree from git
+#                    archive, in build/bench-before/) and run the two in turn,
+#                    then print each benchmark's fastest and median time in
+#                    both, with their ratios: what a change costs, measured in
+#                    one run on the same noisy machine
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
+before=""
+if [ "${1:-}" = "--before" ]; then
+  before=$(git -C "$root" rev-parse --short "$2")
+  shift 2
+fi
 
 # The "bench" preset of CMakePresets.json. cmake reads the presets from the
 # current folder; the benchmark still runs in the caller's (for a relative
@@ -20,9 +30,65 @@ build="$root/build/bench"
 
 # Medians of a few repetitions: the machine may be shared and noisy.
 csv="$build/core_bench.csv"
-"$build/tests/bench/core_bench" --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$csv" --benchmark_out_format=csv "$@"
+if [ -z "$before" ]; then
+  "$build/tests/bench/core_bench" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$csv" --benchmark_out_format=csv "$@"
+else
+  before_tree="$root/build/bench-before/$before"
+  if [ ! -x "$before_tree/build/bench/tests/bench/core_bench" ]; then
+    rm -rf "$before_tree"
+    mkdir -p "$before_tree"
+    git -C "$root" archive "$before" | tar -x -C "$before_tree"
+    (
+      cd "$before_tree"
+      cmake --preset bench >/dev/null
+      cmake --build --preset bench -j "$(nproc)" >/dev/null
+    )
+  fi
+  # In turn, five rounds of three repetitions each, so that both see the same
+  # spells of a busy machine. Another program on the machine only ever slows
+  # a benchmark down, so the fastest repetition is the steadiest figure.
+  rm -f "$build"/core_bench_before_*.csv "$build"/core_bench_after_*.csv
+  for round in 1 2 3 4 5; do
+    echo "Round $round of 5: $before, then this build" >&2
+    "$before_tree/build/bench/tests/bench/core_bench" --benchmark_repetitions=3 \
+      --benchmark_out="$build/core_bench_before_$round.csv" --benchmark_out_format=csv \
+      "$@" >/dev/null 2>&1
+    "$build/tests/bench/core_bench" --benchmark_repetitions=3 \
+      --benchmark_out="$build/core_bench_after_$round.csv" --benchmark_out_format=csv \
+      "$@" >/dev/null 2>&1
+  done
+  echo
+  echo "CPU times (ms) of 15 repetitions each, $before and this build:"
+  awk -F, '
+    FNR == 1 { side = FILENAME ~ /_before_/ ? "before" : "after" }
+    /^"BM_/ && $1 !~ /_(mean|median|stddev|cv)"$/ {
+      name = $1; gsub(/"/, "", name)
+      unit = $5; t = $4
+      if (unit == "ns") t /= 1e6; else if (unit == "us") t /= 1e3; else if (unit == "s") t *= 1e3
+      if (!(name in seen)) { seen[name] = 1; order[++count] = name }
+      k = ++n[side, name]; v[side, name, k] = t
+    }
+    function sorted(side, name,    i, j, m, x) {
+      m = n[side, name]
+      for (i = 1; i <= m; ++i) s[i] = v[side, name, i]
+      for (i = 2; i <= m; ++i) { x = s[i]; for (j = i - 1; j >= 1 && s[j] > x; --j) s[j + 1] = s[j]; s[j + 1] = x }
+      return m
+    }
+    END {
+      printf "  %-40s %8s %8s %6s   %8s %8s %6s\n", "", "fastest", "", "", "median", "", ""
+      printf "  %-40s %8s %8s %6s   %8s %8s %6s\n", "", "before", "after", "ratio", "before", "after", "ratio"
+      for (i = 1; i <= count; ++i) {
+        name = order[i]
+        m = sorted("before", name); bmin = s[1]; bmed = s[int((m + 1) / 2)]
+        m = sorted("after", name); amin = s[1]; amed = s[int((m + 1) / 2)]
+        printf "  %-40s %8.3f %8.3f %6.3f   %8.3f %8.3f %6.3f\n", name, bmin, amin, amin / bmin, bmed, amed, amed / bmed
+      }
+    }' "$build"/core_bench_before_*.csv "$build"/core_bench_after_*.csv
+  # The usual figures below: the medians of this build's last round.
+  cp "$build/core_bench_after_5.csv" "$csv"
+fi
 
 echo
 awk -F, '

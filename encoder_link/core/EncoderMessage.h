@@ -40,10 +40,11 @@ class LineFramer {
     // Frames `received`, the text that followed everything framed so far.
     // `lines` then holds exactly the lines it completes, in order, as views
     // into `received` and into the framer, valid until the next call or
-    // Clear. Only the new text is scanned, so a long line that arrives in many
-    // pieces costs linear time. At a line longer than kLongestLine the lines
-    // before it are still delivered; the framer then takes no more text and
-    // OverlongLine() says why.
+    // Clear, also when this call stopped the framing. Only the new text is
+    // scanned, so a long line that arrives in many pieces costs linear time.
+    // At a line longer than kLongestLine the lines before it are still
+    // delivered; the framer then takes no more text and OverlongLine() says
+    // why.
     void TakeLines(std::wstring_view received, std::vector<std::wstring_view>& lines);
 
     // Received text that no CR LF has ended yet.
@@ -53,7 +54,7 @@ class LineFramer {
     void Clear();
 
   private:
-    void Overlong(std::wstring_view start);
+    void Overlong(std::wstring_view start, const std::vector<std::wstring_view>& lines);
 
     std::wstring pending_;
     std::wstring joined_; // the last line that began in earlier text

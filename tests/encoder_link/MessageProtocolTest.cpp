@@ -2,10 +2,12 @@
 
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/TextScan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <iterator>
 #include <ostream>
@@ -134,47 +136,173 @@ TEST(Framing, CrLfAroundEveryStepOfTheScan) {
     }
 }
 
-// A line may be as long as kLongestLine; one character more, whether it
-// comes whole in one read or grows over many, stops the framing after the
-// lines before it, and lets the memory go.
-TEST(Framing, LineLongerThanTheLimitStopsTheFraming) {
-    const std::wstring longest(kLongestLine, L'x');
-    const struct {
-        const char* Name;
-        std::vector<std::wstring> Reads;
-        std::size_t LinesBefore; // delivered before the fault, in all reads
-        bool Fault;
-    } cases[] = {
-        {"longest line whole", {L"A\r\n" + longest + L"\r\nB\r\n"}, 3, false},
-        {"longest line with its CR LF split", {longest + L"\r", L"\n"}, 1, false},
-        {"longer line whole", {L"A\r\n" + longest + L"y\r\nB\r\n"}, 1, true},
-        {"longer line unfinished", {L"A\r\nB\r\n" + longest + L"yz"}, 2, true},
-        {"longer line grown", {L"A\r\n" + longest, L"y", L"z\r\nB\r\n"}, 1, true},
-        {"longer line ended later", {longest, L"yz\r\n"}, 0, true},
+// `<` and `>` in a long-line case stand for the two halves of a line of
+// exactly kLongestLine characters, x's: "<>" is the longest line, "<>y" one
+// character longer.
+std::wstring Expanded(const std::wstring& text) {
+    const std::wstring half(kLongestLine / 2, L'x');
+    std::wstring expanded;
+    for (const wchar_t c : text) {
+        if (c == L'<' || c == L'>') {
+            expanded += half;
+        } else {
+            expanded += c;
+        }
+    }
+    return expanded;
+}
+
+// Lines as a failure shows them: a long run of x's by its length.
+std::string Shown(const Lines& lines) {
+    std::string shown;
+    for (const std::wstring& line : lines) {
+        const std::size_t xs = line.find_first_not_of(L'x');
+        const std::size_t run = xs == std::wstring::npos ? line.size() : xs;
+        shown += run > 100 ? "[" + std::to_string(run) + " x]" : "";
+        shown += testing::PrintToString(line.substr(run > 100 ? run : 0)) + " ";
+    }
+    return shown;
+}
+
+struct LongLineCase {
+    const char* Name;
+    std::vector<std::wstring> Reads;
+    std::vector<Lines> LinesPerRead; // lines each read delivers
+    int FaultRead;                   // the read at which the framing stops, or -1
+    std::wstring PendingAfter;       // without a fault
+};
+
+// A line ended by CR LF may be kLongestLine characters long, and one of
+// kLongestLine + 1 is refused, whether it comes in one read or joined from
+// several, and wherever its CR and LF fall. Text without CR LF is held while
+// it is at most kLongestLine + 1 characters, since its last may be the CR of
+// a line of kLongestLine whose LF is still to come; the read that makes it
+// longer, or that ends it after more than kLongestLine, stops the framing.
+// That read still delivers the lines before the long one, no line after it
+// comes, and the long line's memory goes back at once.
+TEST(Framing, LongestLineAndOneCharacterMore) {
+    const LongLineCase cases[] = {
+        // The longest line.
+        {"InOneRead", {L"A\r\n<>\r\nB\r\n"}, {{L"A", L"<>", L"B"}}, -1, L""},
+        {"JoinedFromTwoReads", {L"A\r\n<", L">\r\nB\r\n"}, {{L"A"}, {L"<>", L"B"}}, -1, L""},
+        {"JoinedFromThreeReads", {L"<", L">", L"\r\nB\r\n"}, {{}, {}, {L"<>", L"B"}}, -1, L""},
+        {"CrLfInTheNextRead", {L"A\r\n<>", L"\r\nB\r\n"}, {{L"A"}, {L"<>", L"B"}}, -1, L""},
+        {"CrLastOfTheRead", {L"<>\r", L"\nB\r\n"}, {{}, {L"<>", L"B"}}, -1, L""},
+        {"CrLastOfAJoinedLine", {L"<", L">\r", L"\n"}, {{}, {}, {L"<>"}}, -1, L""},
+        {"CrInAReadOfItsOwn", {L"<>", L"\r", L"\nB\r\n"}, {{}, {}, {L"<>", L"B"}}, -1, L""},
+        // One character more, held while it may still be the longest line's CR.
+        {"LongerHeldAtTheEndOfARead", {L"A\r\n<>y"}, {{L"A"}}, -1, L"<>y"},
+        {"LongerHeldWhenJoined", {L"<>", L"y"}, {{}, {}}, -1, L"<>y"},
+        // One character more, refused.
+        {"LongerInOneRead", {L"A\r\n<>y\r\nB\r\n", L"C\r\n"}, {{L"A"}, {}}, 0, L""},
+        {"LongerJoinedFromTwoReads", {L"A\r\n<", L">y\r\nB\r\n"}, {{L"A"}, {}}, 1, L""},
+        {"LongerWithCrLfInTheNextRead", {L"A\r\n<>y", L"\r\nB\r\n"}, {{L"A"}, {}}, 1, L""},
+        {"LongerEndedInTheNextRead", {L"<>", L"yz\r\n"}, {{}, {}}, 1, L""},
+        {"LongerWithCrLastOfTheRead", {L"A\r\n<>y\r", L"\n"}, {{L"A"}, {}}, 0, L""},
+        {"LongerWithCrInAReadOfItsOwn", {L"<>", L"y", L"\r", L"\n"}, {{}, {}, {}, {}}, 2, L""},
+        {"LongerWithLfInTheNextRead", {L"<", L">y\r", L"\nB\r\n"}, {{}, {}, {}}, 1, L""},
+        {"LongerUnfinished", {L"A\r\nB\r\n<>yz"}, {{L"A", L"B"}}, 0, L""},
+        {"LongerGrownByOneRead", {L"A\r\n<>", L"yz"}, {{L"A"}, {}}, 1, L""},
+        {"LongerGrownOnceHeld", {L"A\r\n<>", L"y", L"z\r\nB\r\n"}, {{L"A"}, {}, {}}, 2, L""},
     };
-    for (const auto& c : cases) {
+    for (const LongLineCase& c : cases) {
         SCOPED_TRACE(c.Name);
         LineFramer framer;
-        std::vector<std::wstring_view> lines;
-        std::size_t delivered = 0;
-        for (const std::wstring& read : c.Reads) {
-            framer.TakeLines(read, lines);
-            delivered += lines.size();
+        std::vector<std::wstring_view> views;
+        for (std::size_t i = 0; i < c.Reads.size(); ++i) {
+            const std::wstring read = Expanded(c.Reads[i]);
+            framer.TakeLines(read, views);
+            Lines expected;
+            for (const std::wstring& line : c.LinesPerRead[i]) {
+                expected.push_back(Expanded(line));
+            }
+            const Lines lines = Copied(views);
+            EXPECT_TRUE(lines == expected)
+                << "read " << i << ": " << Shown(lines) << "instead of " << Shown(expected);
+            EXPECT_EQ(framer.OverlongLine().empty(),
+                      c.FaultRead < 0 || static_cast<int>(i) < c.FaultRead)
+                << "read " << i;
         }
-        EXPECT_EQ(delivered, c.LinesBefore);
-        if (c.Fault) {
-            EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
-                                                  L"without CR LF, beginning \"xxx",
-                                                  0),
-                      0u)
-                << testing::PrintToString(framer.OverlongLine().substr(0, 100));
-            EXPECT_LT(framer.OverlongLine().size(), 400u);
-            EXPECT_LT(framer.Pending().capacity(), 1000u);
-            framer.TakeLines(L"C\r\n", lines);
-            EXPECT_TRUE(lines.empty()) << "framed on after the fault";
-        } else {
-            EXPECT_EQ(framer.OverlongLine(), L"");
+        if (c.FaultRead < 0) {
+            EXPECT_TRUE(framer.Pending() == Expanded(c.PendingAfter))
+                << Shown({framer.Pending()}) << "pending";
+            continue;
         }
+        EXPECT_EQ(framer.OverlongLine().rfind(L"The encoder sent a line that grew past 1 MiB "
+                                              L"without CR LF, beginning \"xxx",
+                                              0),
+                  0u)
+            << testing::PrintToString(framer.OverlongLine().substr(0, 100));
+        EXPECT_LT(framer.OverlongLine().size(), 400u);
+        EXPECT_LT(framer.Pending().capacity(), 1000u);
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_TRUE(views.empty()) << "framed on after the fault";
+    }
+}
+
+struct LargeReadCase {
+    const char* Name;
+    std::wstring FirstRead; // the start of the first line; the second read ends it with " 2"
+    std::wstring Line;      // then this many lines of the second read
+    std::size_t Copies;
+    std::wstring Tail; // and what ends the second read, with < and > as above
+    bool Fault;
+};
+
+// A copy made one character at a time, which the sanitizer sees: the
+// library copies wide text with wmemcpy, which it does not look into.
+std::wstring ReadEachCharacter(std::wstring_view text) {
+    std::wstring copy;
+    for (const wchar_t c : text) {
+        copy += c;
+    }
+    return copy;
+}
+
+// Reads larger than the longest line: only a line's length is bounded, not a
+// read's. The first line a read delivers may have begun in an earlier read
+// and lie in the framer's own memory; when a line past the limit follows in
+// the same read, every line delivered before it stays readable until the
+// next call, and the long line's memory still goes back at once.
+TEST(Framing, ReadsLargerThanTheLongestLine) {
+    const LargeReadCase cases[] = {
+        {"ShortFirstLineThenLongLine", L"A", L"B", 1, L"<>y\r\n", true},
+        {"FirstLineOnTheHeapThenLongLine", std::wstring(100, L'A'), L"B", 1, L"<>y\r\n", true},
+        {"FirstLineOnTheHeapThenUnfinishedLongLine", std::wstring(100, L'A'), L"", 0, L"<>yz",
+         true},
+        {"ManyLinesThenLongLine", L"PROGRESS 1", L"PROGRESS 1 2 3 4", 100000, L"<>yz", true},
+        {"ManyLinesAndNoLongLine", L"PROGRESS 1", L"PROGRESS 1 2 3 4", 150000, L"PROG", false},
+    };
+    for (const LargeReadCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LineFramer framer;
+        std::vector<std::wstring_view> views;
+        framer.TakeLines(c.FirstRead, views);
+        ASSERT_TRUE(views.empty());
+        std::wstring read = L" 2\r\n";
+        for (std::size_t i = 0; i < c.Copies; ++i) {
+            read += c.Line + L"\r\n";
+        }
+        read += Expanded(c.Tail);
+        ASSERT_GT(read.size(), kLongestLine);
+        framer.TakeLines(read, views);
+        ASSERT_EQ(views.size(), 1 + c.Copies);
+        EXPECT_TRUE(ReadEachCharacter(views[0]) == c.FirstRead + L" 2")
+            << testing::PrintToString(std::wstring(views[0]));
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            ASSERT_EQ(std::wstring(views[i]), c.Line) << "line " << i;
+        }
+        EXPECT_EQ(framer.OverlongLine().empty(), !c.Fault);
+        if (!c.Fault) {
+            EXPECT_EQ(framer.Pending(), c.Tail);
+            continue;
+        }
+        EXPECT_LT(framer.Pending().capacity(), 1000u);
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_TRUE(views.empty()) << "framed on after the fault";
+        framer.Clear();
+        framer.TakeLines(L"C\r\n", views);
+        EXPECT_EQ(Copied(views), Lines{L"C"}) << "Clear does not start the framing over";
     }
 }
 
@@ -276,6 +404,55 @@ TEST(Parsing, LookAlikesOfABlankAreNoBlanks) {
         EXPECT_EQ(message.Args[0], L"1" + std::wstring(40, c));
     }
 }
+
+// The SSE2 scans against the plain ones, which look at one character at a
+// time: the same answer from every starting place, in texts of every length
+// around the blocks of 16 and the masks of 64, with CR, LF, a blank and each
+// look-alike at every place, and in dense random texts of them. Each text
+// lies in memory that ends exactly where it ends, so the sanitizer catches a
+// read past it. (Both builds of the core hold the same two scans, so this runs
+// in the first test program only.)
+#if defined(TOLVANE_SSE2) && !defined(TOLVANE_PLAIN_SCAN)
+void ExpectSameScans(const std::vector<wchar_t>& memory) {
+    const std::wstring_view text(memory.data(), memory.size());
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(Sse2Scan::FindCrLf(text, from), PlainScan::FindCrLf(text, from))
+            << testing::PrintToString(std::wstring(text)) << " from " << from;
+        ASSERT_EQ(Sse2Scan::BlankMask(text, from), PlainScan::BlankMask(text, from))
+            << testing::PrintToString(std::wstring(text)) << " from " << from;
+    }
+}
+
+TEST(TextScan, Sse2AnswersAsPlain) {
+    std::vector<wchar_t> marks = {L'\r', L'\n', L' '};
+    marks.insert(marks.end(), std::begin(kLookAlikes), std::end(kLookAlikes));
+    for (std::size_t length = 0; length <= 80; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const wchar_t mark : marks) {
+                std::vector<wchar_t> text(length, L'x');
+                text[at] = mark;
+                ExpectSameScans(text);
+                if (at + 1 < length && mark == L'\r') {
+                    text[at + 1] = L'\n';
+                    ExpectSameScans(text);
+                }
+            }
+        }
+    }
+    // Several matches in a block, a lone CR before a CR LF, CR LF across two blocks.
+    marks.push_back(L'x');
+    uint32_t state = 1;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        std::vector<wchar_t> text((state >> 16) % 200);
+        for (wchar_t& c : text) {
+            state = state * 1103515245u + 12345u;
+            c = marks[(state >> 16) % marks.size()];
+        }
+        ExpectSameScans(text);
+    }
+}
+#endif
 
 struct AnsiCase {
     const char* Name;

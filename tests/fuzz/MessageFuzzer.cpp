@@ -6,20 +6,25 @@
 //   byte 0, bit 0: decimal separator, 0 for "." and 1 for ","
 //   byte 0, bit 1: code page, 0 for single-byte, 1 for double-byte (lead bytes as in 932)
 //   byte 0, bit 2: 1 for UTF-8, whatever bit 1 says
+//   byte 0, bit 3: 1 when the rest is a recipe (see Cooked), so that a small
+//                  input can make a text longer than the longest line
 //   byte 1:        pattern of read sizes (see ReadSizes)
 //   the rest:      what the encoder writes
-// The starting inputs in corpus/ begin with printable header bytes ("0@", "1A", ...).
+// The starting inputs begin with printable header bytes: "0@", "1A", ... in
+// corpus/, recipes such as "8_" in large_corpus/.
 
 #include "drop_window/core/EncodeRun.h"
 #include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <string_view>
@@ -148,26 +153,88 @@ bool CanBecomeACharacter(const std::vector<unsigned char>& held, const CodePageL
 
 // Read sizes from 0 (an empty poll) up to a limit chosen by the pattern byte;
 // pattern values with the low three bits 0 give one read of everything. The
-// 16-bit generator has full period, so every size below the limit comes up.
+// limit grows with the text, 1 + size / 4096 times, so that a text of
+// megabytes comes in about as many reads as one of a few KB, and can come in
+// reads larger than the longest line. The 16-bit generator has full period,
+// so every size below a limit of up to 65536 comes up.
 class ReadSizes {
   public:
-    explicit ReadSizes(unsigned char pattern)
-        : state_(static_cast<uint16_t>(pattern * 257u)), limit_(kLimits[pattern % 8]) {}
+    ReadSizes(unsigned char pattern, std::size_t textSize)
+        : state_(static_cast<uint16_t>(pattern * 257u)),
+          limit_(kLimits[pattern % 8] * (1 + textSize / 4096)) {}
 
     std::size_t Next(std::size_t remaining) {
         if (limit_ == 0) {
             return remaining;
         }
-        state_ = static_cast<uint16_t>(state_ * 25173u + 13849u);
-        const std::size_t size = state_ % limit_;
+        uint32_t draw = Step();
+        if (limit_ > 65536) {
+            draw = draw << 16 | Step();
+        }
+        const std::size_t size = draw % limit_;
         return size < remaining ? size : remaining;
     }
 
   private:
+    uint32_t Step() {
+        state_ = static_cast<uint16_t>(state_ * 25173u + 13849u);
+        return state_;
+    }
+
     static constexpr std::size_t kLimits[8] = {0, 2, 3, 4, 8, 17, 64, 4097};
     uint16_t state_;
     std::size_t limit_;
 };
+
+// The lines parsed and handled as messages: up to the 20,000th, and up to the
+// first longer than 64 Ki characters. The lines after them are framed and
+// checked, but neither parsed nor handled, here or in the whole run: the
+// parser and the run do the same for them as for the lines before, and with
+// the coverage counted at every character a text of megabytes would take
+// seconds instead of milliseconds.
+constexpr std::size_t kHandledLines = 20000;
+constexpr std::size_t kLongestHandledLine = 65536;
+
+// The largest text a recipe makes: room for a line past kLongestLine after
+// other lines, in any code page, while a run stays well within the timeout.
+constexpr std::size_t kLargestText = 4u << 20;
+
+// The bytes a recipe stands for. A mark, 0x01, up to seven decimal digits N
+// and 0x01 again, stands for N copies in all of the bytes since the previous
+// mark (or the start): "PROGRESS 1 2 3 4\r\n\x01" "60000\x01" is 60,000 such
+// lines, "x\x01" "1048577\x01" a line one character longer than the longest.
+// Any other 0x01 is a byte of the text. The text stops at kLargestText.
+std::vector<unsigned char> Cooked(const unsigned char* recipe, std::size_t size) {
+    std::vector<unsigned char> text;
+    std::size_t piece = 0; // where the bytes since the previous mark begin
+    for (std::size_t i = 0; i < size && text.size() < kLargestText;) {
+        std::size_t end = i + 1;
+        std::size_t copies = 0;
+        if (recipe[i] == 1) {
+            for (; end < size && end - i <= 7 && recipe[end] >= '0' && recipe[end] <= '9'; ++end) {
+                copies = copies * 10 + (recipe[end] - '0');
+            }
+        }
+        if (end == i + 1 || end == size || recipe[end] != 1) {
+            text.push_back(recipe[i]);
+            ++i;
+            continue;
+        }
+        // The piece's copies by doubling: what is copied is always a whole
+        // number of them. No copies drop the piece.
+        const std::size_t length = text.size() - piece;
+        const std::size_t total = std::min(kLargestText, piece + length * copies);
+        text.resize(total);
+        for (std::size_t filled = piece + length; filled < total;) {
+            const std::size_t n = std::min(filled - piece, total - filled);
+            std::memcpy(text.data() + filled, text.data() + piece, n);
+            filled += n;
+        }
+        piece = text.size();
+        i = end + 1;
+    }
+    return text;
+}
 
 // Counts the run's calls to the window and checks what it is handed.
 struct CountingWindow : RunWindow {
@@ -306,11 +373,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const CodePageLayout layout = (data[0] & 4) != 0   ? Utf8Layout()
                                   : (data[0] & 2) != 0 ? DoubleByteLayout()
                                                        : SingleByteLayout();
-    ReadSizes sizes(data[1]);
+    std::vector<unsigned char> cooked;
     const unsigned char* bytes = data + 2;
-    const std::size_t total = size - 2;
+    std::size_t total = size - 2;
+    if ((data[0] & 8) != 0) {
+        cooked = Cooked(bytes, total);
+        bytes = cooked.data();
+        total = cooked.size();
+    }
+    ReadSizes sizes(data[1], total);
 
-    // Line by line: every message is handled, a fault does not stop the rest.
+    // Line by line: every message is handled, a fault does not stop the rest
+    // (up to kHandledLines lines, see there).
+    bool handling = true;
+    std::size_t handled = 0;
     CountingWindow window;
     const std::vector<std::vector<std::wstring>> noPolls;
     ReplayPort noEncoder(noPolls);
@@ -326,7 +402,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::wstring& pending = framer.Pending();
     std::vector<std::wstring_view> lines{L"left over from an earlier call"};
     std::vector<std::vector<std::wstring>> batches;
-    std::wstring delivered; // every line with its CR LF, in order
+    std::wstring delivered;                     // every line with its CR LF, in order
+    std::size_t framed = 0;                     // characters handed to the framer
+    std::size_t stoppedAt = std::wstring::npos; // how many when a long line stopped it
 
     while (offset < total) {
         const std::size_t readSize = sizes.Next(total - offset);
@@ -342,16 +420,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(complete));
 
         framer.TakeLines(received, lines);
+        framed += received.size();
         // The pending text before this read had no CR LF; only the new text and
         // the character in front of it can hold one.
         const std::size_t fresh =
             pending.size() > received.size() ? pending.size() - received.size() - 1 : 0;
         Require(!HasCrLf(pending, fresh), "pending text holds a CR LF");
+        Require(pending.size() <= kLongestLine + 1, "more pending than the longest line and a CR");
+        if (!framer.OverlongLine().empty()) {
+            Require(stoppedAt == std::wstring::npos || lines.empty(),
+                    "lines framed after a long line stopped the framing");
+            Require(pending.capacity() < 64, "the long line's memory kept");
+            if (stoppedAt == std::wstring::npos) {
+                stoppedAt = framed;
+            }
+        }
 
+        const bool handlingBefore = handling;
+        std::size_t handledHere = 0;
         for (const std::wstring_view line : lines) {
+            Require(line.size() <= kLongestLine, "a line longer than the longest delivered");
             Require(!HasCrLf(line, 0), "a line holds a CR LF");
             delivered += line;
             delivered += L"\r\n";
+            handling = handling && handled < kHandledLines && line.size() <= kLongestHandledLine;
+            if (!handling) {
+                continue;
+            }
+            ++handled;
+            ++handledHere;
             const EncoderMessage message = ParseMessage(line);
             CheckParse(line, message);
             try {
@@ -367,7 +464,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 }
             }
         }
-        batches.emplace_back(lines.begin(), lines.end());
+        if (handlingBefore) {
+            batches.emplace_back(lines.begin(),
+                                 lines.begin() + static_cast<std::ptrdiff_t>(handledHere));
+        }
     }
 
     // No byte is lost: all were converted except the start of a character at
@@ -378,8 +478,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(whole == converted, "pieces and the whole cut at different places");
     Require(CanBecomeACharacter(carry, layout), "bytes held back that no byte can complete");
     Require(!HasCrLf(pending, 0), "pending text holds a CR LF");
-    Require(delivered + pending == Decode(bytes, whole, layout),
-            "lines and pending differ from the input");
+    const std::wstring text = Decode(bytes, whole, layout);
+    if (stoppedAt == std::wstring::npos) {
+        Require(delivered + pending == text, "lines and pending differ from the input");
+    } else {
+        // The lines before the long one came as they went in, and the framing
+        // stopped at the read that showed the next line past the longest: a
+        // line ended after more than kLongestLine characters, or more than
+        // one character more without CR LF.
+        Require(delivered.size() <= stoppedAt && text.compare(0, delivered.size(), delivered) == 0,
+                "the lines before a long one differ from the input");
+        const std::wstring_view rest =
+            std::wstring_view(text).substr(delivered.size(), stoppedAt - delivered.size());
+        const std::size_t end = rest.find(L"\r\n");
+        Require(end == std::wstring::npos ? rest.size() > kLongestLine + 1 : end > kLongestLine,
+                "the framing stopped at a line no longer than the longest");
+    }
 
     // The whole run over the same polls: it stops at the first fault, with
     // exactly one more error box, and never throws.
