@@ -603,6 +603,39 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
     EXPECT_EQ(lifecycle.State(), RunState::Closed);
 }
 
+// What the user, or Windows, does during a run, as the window hands it to the run.
+enum class Act { Nothing, Stop, CloseYes, WindowGoes, SessionEnds, Pause, PauseThenSessionEnds };
+
+// Carries out `act` through the run's Carry, as the window does (the close
+// question is answered Yes); false when the window goes.
+bool Perform(Act act, EncodeRun& run, RunLifecycle& lifecycle) {
+    switch (act) {
+    case Act::Nothing:
+        return true;
+    case Act::Stop:
+        run.Carry(lifecycle.Stop());
+        return true;
+    case Act::CloseYes:
+        run.Carry(lifecycle.CloseRequested());
+        return true;
+    case Act::WindowGoes:
+        return false;
+    case Act::Pause:
+        run.Carry(lifecycle.PauseToggled());
+        return true;
+    case Act::PauseThenSessionEnds:
+        run.Carry(lifecycle.PauseToggled());
+        [[fallthrough]];
+    case Act::SessionEnds:
+        // WM_ENDSESSION, then the window's WM_DESTROY: all is let go before
+        // the window answers, after which Windows may end the process.
+        run.Carry(lifecycle.SessionEnding());
+        run.LetGo();
+        return lifecycle.KeepsPolling();
+    }
+    return true;
+}
+
 // A run with what it holds of the system; the events of the window go
 // through the run's Carry, as the window's do.
 class Holding : public testing::Test {
@@ -627,15 +660,6 @@ class Holding : public testing::Test {
 // again: every end of a run gives back what it holds, before any box that
 // may stay open all night.
 TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
-    enum class Act {
-        Nothing,
-        Stop,
-        CloseYes,
-        WindowGoes,
-        SessionEnds,
-        Pause,
-        PauseThenSessionEnds
-    };
     const struct {
         const char* Name;
         std::deque<std::vector<std::wstring>> Polls;
@@ -681,37 +705,18 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
             EXPECT_TRUE(holds.Awake);
             EXPECT_TRUE(holds.Blocking);
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
-            switch (c.AtFirstWait) {
-            case Act::Nothing:
-                return true;
-            case Act::Stop:
-                run.Carry(lifecycle.Stop());
-                return true;
-            case Act::CloseYes:
-                run.Carry(lifecycle.CloseRequested());
-                return true;
-            case Act::WindowGoes:
-                return false;
-            case Act::Pause:
-                run.Carry(lifecycle.PauseToggled());
+            const bool stays = Perform(c.AtFirstWait, run, lifecycle);
+            if (c.AtFirstWait == Act::Pause) {
                 EXPECT_FALSE(holds.Awake); // the system may sleep while the encoder does
                 EXPECT_TRUE(holds.Blocking);
-                return true;
-            case Act::PauseThenSessionEnds:
-                run.Carry(lifecycle.PauseToggled());
-                [[fallthrough]];
-            case Act::SessionEnds:
-                // WM_ENDSESSION, then the window's WM_DESTROY: all is let go
-                // before the window answers, after which Windows may end the
-                // process.
-                run.Carry(lifecycle.SessionEnding());
-                run.LetGo();
+            }
+            if (c.AtFirstWait == Act::SessionEnds || c.AtFirstWait == Act::PauseThenSessionEnds) {
+                // Let go before the window's answer.
                 EXPECT_FALSE(holds.HoldsAnything());
                 EXPECT_FALSE(port.Suspended);
                 EXPECT_EQ(port.Closes, 1);
-                return lifecycle.KeepsPolling();
             }
-            return true;
+            return stays;
         };
         lifecycle = RunLifecycle{};
         Run();
@@ -853,7 +858,6 @@ TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
 // system's refusal in an Error box; every other end shows what it shows
 // without a choice, and nothing more. At every end the choice is gone.
 TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
-    enum class Act { Nothing, Stop, CloseYes, WindowGoes, SessionEnds };
     const wchar_t* const kDone = L"Done: Encode completed successfully!";
     const std::wstring kPrivilege = L"A required privilege is not held by the client.";
     const struct {
@@ -1074,23 +1078,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
             if (!c.ChosenWhileIdle) {
                 choose();
             }
-            switch (c.AtFirstWait) {
-            case Act::Nothing:
-                return true;
-            case Act::Stop:
-                run.Carry(lifecycle.Stop());
-                return true;
-            case Act::CloseYes:
-                run.Carry(lifecycle.CloseRequested());
-                return true;
-            case Act::WindowGoes:
-                return false;
-            case Act::SessionEnds:
-                run.Carry(lifecycle.SessionEnding());
-                run.LetGo();
-                return lifecycle.KeepsPolling();
-            }
-            return true;
+            return Perform(c.AtFirstWait, run, lifecycle);
         };
         lifecycle.Drop(1);
         run.Carry(lifecycle.StartTimerFired());

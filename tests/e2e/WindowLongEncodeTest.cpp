@@ -21,17 +21,6 @@ namespace {
 
 const wchar_t kUnfinished[] = L"Tolvane exited before reporting the end of the encode (exit code ";
 
-LRESULT Send(const ToolSession& tool, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(tool.Window(), message, wParam, lParam, SMTO_NORMAL, kGenerousWaitMs,
-                          &result);
-    return static_cast<LRESULT>(result);
-}
-
-void Choose(const ToolSession& tool, unsigned command) {
-    Send(tool, WM_SYSCOMMAND, command, 0);
-}
-
 // An encoder that reports a frame every 50 ms for hours, and what it has
 // reached in tick.txt beside the script. Each run has frames of its own, so
 // that the status of the run before cannot pass for this one's.
@@ -63,9 +52,9 @@ TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
         SCOPED_TRACE("idle");
         ToolSession tool;
         ASSERT_EQ(tool.StartFailure(), "");
-        EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), TRUE);
-        EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
-        Send(tool, WM_ENDSESSION, TRUE, 0);
+        EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), TRUE);
+        EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+        tool.Send(WM_ENDSESSION, TRUE, 0);
         EXPECT_TRUE(ExitsCleanly(tool));
     }
     SCOPED_TRACE("during a run");
@@ -74,16 +63,16 @@ TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
     ASSERT_TRUE(StartRunUntilClose(tool));
     const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), FALSE);
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, ENDSESSION_CRITICAL), TRUE);
     // Another program refused, and the session goes on: so does the run.
-    Send(tool, WM_ENDSESSION, FALSE, 0);
+    tool.Send(WM_ENDSESSION, FALSE, 0);
     EXPECT_TRUE(NoBoxShows(tool));
     EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
     EXPECT_TRUE(encoder.IsRunning());
 
-    Send(tool, WM_ENDSESSION, TRUE, 0);
+    tool.Send(WM_ENDSESSION, TRUE, 0);
     EXPECT_TRUE(encoder.WaitForCleanExit()) << "the encoder did not get its close request";
     EXPECT_TRUE(ExitsCleanly(tool));
 }
@@ -128,11 +117,11 @@ TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
         const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
         EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
-        Choose(tool, kLowPriorityCommand);
+        tool.ChooseMenuItem(kLowPriorityCommand);
         EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
-        Choose(tool, kLowPriorityCommand);
+        tool.ChooseMenuItem(kLowPriorityCommand);
         EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
-        Choose(tool, kLowPriorityCommand);
+        tool.ChooseMenuItem(kLowPriorityCommand);
         EXPECT_EQ(encoder.PriorityClass(), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
         ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     }
@@ -146,12 +135,12 @@ TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
 TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    Choose(tool, kPauseCommand); // idle: there is nothing to pause
+    tool.ChooseMenuItem(kPauseCommand); // idle: there is nothing to pause
     ASSERT_TRUE(StartTicking(tool));
     {
         const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
-        Choose(tool, kPauseCommand);
+        tool.ChooseMenuItem(kPauseCommand);
         ::Sleep(kSettleMs); // what it wrote before the pause is shown
         const std::string tick = Tick(tool);
         const std::wstring status = tool.StatusText();
@@ -163,12 +152,12 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
         EXPECT_TRUE(tool.IsBusy()) << tool.VisibleControls();
         EXPECT_TRUE(encoder.IsRunning());
 
-        Choose(tool, kPauseCommand);
+        tool.ChooseMenuItem(kPauseCommand);
         EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "it did not go on";
         EXPECT_TRUE(WaitUntil([&] { return tool.StatusText() != status; }));
 
         // A suspended window could not take Stop's request: it is resumed first.
-        Choose(tool, kPauseCommand);
+        tool.ChooseMenuItem(kPauseCommand);
         ASSERT_TRUE(StopEndsTheRun(tool, encoder));
         EXPECT_TRUE(NoBoxShows(tool));
     }
@@ -176,7 +165,7 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     ASSERT_TRUE(StartTicking(tool));
     const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
-    Choose(tool, kPauseCommand);
+    tool.ChooseMenuItem(kPauseCommand);
     ASSERT_TRUE(encoder.Terminate(7));
     EXPECT_TRUE(BoxEndsTheRun(tool, L"Error", kUnfinished + std::wstring(L"7).")));
 }
@@ -190,17 +179,17 @@ TEST(WindowLongEncodeTest, APausedEncoderRunsToAnswerTheSessionsEndAndIsPausedAg
     ASSERT_TRUE(StartTicking(tool));
     const RunningEncoder encoder(tool);
     ASSERT_TRUE(encoder);
-    Choose(tool, kPauseCommand);
+    tool.ChooseMenuItem(kPauseCommand);
     ::Sleep(kSettleMs);
     std::string tick = Tick(tool);
     EXPECT_FALSE(EncoderWindowAnswers(kSettleMs)) << "the paused encoder answered";
 
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), FALSE) << "the run still holds the session";
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), FALSE) << "the run still holds the session";
     EXPECT_TRUE(EncoderWindowAnswers(kGenerousWaitMs)) << "the encoder could not answer Windows";
     EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "it did not run";
 
     // Another program refused, or this one: the session goes on, paused.
-    Send(tool, WM_ENDSESSION, FALSE, 0);
+    tool.Send(WM_ENDSESSION, FALSE, 0);
     ::Sleep(kSettleMs);
     tick = Tick(tool);
     ::Sleep(1000); // twenty frames, were it running
@@ -210,7 +199,7 @@ TEST(WindowLongEncodeTest, APausedEncoderRunsToAnswerTheSessionsEndAndIsPausedAg
     EXPECT_TRUE(encoder.IsRunning());
 
     // Still checked: choosing Pause once more resumes it.
-    Choose(tool, kPauseCommand);
+    tool.ChooseMenuItem(kPauseCommand);
     EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "Pause was no longer checked";
     ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     EXPECT_TRUE(NoBoxShows(tool));
@@ -224,9 +213,9 @@ TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) 
         ASSERT_TRUE(StartTicking(tool));
         const RunningEncoder encoder(tool);
         ASSERT_TRUE(encoder);
-        Choose(tool, kPauseCommand);
+        tool.ChooseMenuItem(kPauseCommand);
         if (sessionEnds) {
-            Send(tool, WM_ENDSESSION, TRUE, 0);
+            tool.Send(WM_ENDSESSION, TRUE, 0);
         } else {
             ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
             const MessageBoxInfo question = WaitForMessageBox(tool.ProcessId());

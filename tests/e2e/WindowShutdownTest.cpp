@@ -31,12 +31,6 @@ const char kSuccess[] = "write VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_
 // Longer than the countdown's minute, with the time of a busy machine.
 constexpr DWORD kCountdownWaitMs = 120000;
 
-void Choose(const ToolSession& tool, unsigned command) {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(tool.Window(), WM_SYSCOMMAND, command, 0, SMTO_NORMAL, kGenerousWaitMs,
-                          &result);
-}
-
 int SecondsLeft(const BoxControls& box) {
     if (box.Text.rfind(kShutDownText, 0) != 0) {
         return -1;
@@ -80,7 +74,7 @@ class SessionListener {
 };
 
 ::testing::AssertionResult CountdownShows(const ToolSession& tool, BoxControls& box) {
-    Choose(tool, kShutDownWhenDoneCommand);
+    tool.ChooseMenuItem(kShutDownWhenDoneCommand);
     const ::testing::AssertionResult dropped = DropScript(tool, L"clip.avs", kSuccess);
     if (!dropped) {
         return dropped;

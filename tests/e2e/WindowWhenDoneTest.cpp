@@ -26,17 +26,6 @@ const wchar_t kSleepText[] = L"Encode completed successfully!\n\nThe computer wi
 const char kSuccess[] = "write VERSION 1 0 :1\nwrite ENC_START 1 10\nwrite PASS_START\n"
                         "write PROGRESS 10 1000 25 0\nwrite PASS_END\nwrite ENC_END\n";
 
-LRESULT Send(const ToolSession& tool, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(tool.Window(), message, wParam, lParam, SMTO_NORMAL, kGenerousWaitMs,
-                          &result);
-    return static_cast<LRESULT>(result);
-}
-
-void Choose(const ToolSession& tool, unsigned command) {
-    Send(tool, WM_SYSCOMMAND, command, 0);
-}
-
 // The seconds that the countdown's text says are left; -1 if it says no such thing.
 int SecondsLeft(const BoxControls& box, const std::wstring& start) {
     if (box.Text.rfind(start, 0) != 0) {
@@ -85,7 +74,7 @@ int SecondsLeft(const BoxControls& box, const std::wstring& start) {
 TEST(WindowWhenDone, TheCountdownCountsAndSleepNowSleepsThenShowsTheDoneBox) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    Choose(tool, kSleepWhenDoneCommand); // idle: for the next run
+    tool.ChooseMenuItem(kSleepWhenDoneCommand); // idle: for the next run
     BoxControls box;
     ASSERT_TRUE(CountdownShows(tool, box));
     EXPECT_TRUE(tool.IsIdle()) << tool.VisibleControls();
@@ -119,7 +108,7 @@ TEST(WindowWhenDone, CancelEscAndTheBoxsCloseLeaveTheComputerAloneAndClearTheCho
     ASSERT_EQ(tool.StartFailure(), "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Choose(tool, kSleepWhenDoneCommand);
+        tool.ChooseMenuItem(kSleepWhenDoneCommand);
         BoxControls box;
         ASSERT_TRUE(CountdownShows(tool, box));
         switch (c.How) {
@@ -154,7 +143,7 @@ TEST(WindowWhenDone, EveryOtherEndShowsWhatItAlwaysShowsAndClearsTheChoice) {
         SCOPED_TRACE("a Stop");
         ASSERT_TRUE(StartRunUntilClose(tool));
         const RunningEncoder encoder(tool);
-        Choose(tool, kSleepWhenDoneCommand);
+        tool.ChooseMenuItem(kSleepWhenDoneCommand);
         ASSERT_TRUE(StopEndsTheRun(tool, encoder));
         EXPECT_TRUE(NoBoxShows(tool));
         EXPECT_TRUE(NoChoiceIsLeft(tool));
@@ -170,7 +159,7 @@ TEST(WindowWhenDone, EveryOtherEndShowsWhatItAlwaysShowsAndClearsTheChoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Choose(tool, kSleepWhenDoneCommand); // idle: for this run
+        tool.ChooseMenuItem(kSleepWhenDoneCommand); // idle: for this run
         ASSERT_TRUE(DropScript(tool, L"clip.avs", c.Script));
         EXPECT_TRUE(BoxEndsTheRun(tool, L"Error", c.Text));
         EXPECT_TRUE(NoChoiceIsLeft(tool));
@@ -180,7 +169,7 @@ TEST(WindowWhenDone, EveryOtherEndShowsWhatItAlwaysShowsAndClearsTheChoice) {
 TEST(WindowWhenDone, ClosingTheToolUnderTheCountdownCancelsItAndCloses) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    Choose(tool, kSleepWhenDoneCommand);
+    tool.ChooseMenuItem(kSleepWhenDoneCommand);
     BoxControls box;
     ASSERT_TRUE(CountdownShows(tool, box));
     ::PostMessageW(tool.Window(), WM_CLOSE, 0, 0);
@@ -191,12 +180,12 @@ TEST(WindowWhenDone, ClosingTheToolUnderTheCountdownCancelsItAndCloses) {
 TEST(WindowWhenDone, TheSessionsEndUnderTheCountdownIsAllowed) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");
-    Choose(tool, kSleepWhenDoneCommand);
+    tool.ChooseMenuItem(kSleepWhenDoneCommand);
     BoxControls box;
     ASSERT_TRUE(CountdownShows(tool, box));
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, 0), TRUE);
-    EXPECT_EQ(Send(tool, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
-    Send(tool, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    tool.Send(WM_ENDSESSION, TRUE, 0);
     EXPECT_TRUE(ExitsCleanly(tool));
 }
 

@@ -207,6 +207,12 @@ bool ToolSession::Responds() const {
     return true;
 }
 
+LRESULT ToolSession::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window_, message, wParam, lParam, SMTO_NORMAL, kGenerousWaitMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
 bool ToolSession::WaitForExit(DWORD& exitCode) const {
     if (::WaitForSingleObject(process_.get(), kGenerousWaitMs) != WAIT_OBJECT_0) {
         return false;

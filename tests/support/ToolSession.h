@@ -85,6 +85,12 @@ class ToolSession {
     // A round trip through the tool's thread: true once it has handled
     // everything sent to it before (and shown any box that follows from it).
     bool Responds() const;
+    // Sends a message to the tool's window, as Windows or the shell would, and
+    // returns its answer (0 if none came within a generous wait).
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const;
+    // Chooses an item of the system menu (another process cannot open the
+    // menu itself under Wine).
+    void ChooseMenuItem(unsigned command) const { Send(WM_SYSCOMMAND, command, 0); }
 
     bool WaitForExit(DWORD& exitCode) const;
     bool HasExited() const;
