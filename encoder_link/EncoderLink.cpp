@@ -305,10 +305,6 @@ bool EncoderLink::ReadAvailable(std::wstring& text) {
     return true;
 }
 
-bool EncoderLink::OutputWaiting() const noexcept {
-    return reading_ && ::WaitForSingleObject(readDone_.get(), 0) == WAIT_OBJECT_0;
-}
-
 bool EncoderLink::ReadLines(std::vector<std::wstring_view>& lines) {
     if (!framer_.OverlongLine().empty()) {
         ThrowLinkError(framer_.OverlongLine());

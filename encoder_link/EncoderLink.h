@@ -34,7 +34,6 @@ class EncoderLink final : public EncoderPort {
     bool ReadLines(std::vector<std::wstring_view>& lines) override;
     // Set while a read has brought output that ReadLines has not handed out.
     void* OutputEvent() const noexcept override { return readDone_.get(); }
-    bool OutputWaiting() const noexcept override;
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;

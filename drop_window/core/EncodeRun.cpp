@@ -11,11 +11,6 @@
 
 namespace {
 
-// Output flows once this much comes between two polls (about 34,000
-// characters a second): far above an encoder's progress lines, and a flood or
-// a burst reaches it within its first poll, while the pipe still holds it.
-constexpr std::size_t kFlowingCharacters = 4096;
-
 // The numbers of the faults found while handling a message, as the classic
 // BASIC run-time errors number them.
 constexpr int kMissingArgument = 9; // subscript out of range: no such argument
@@ -167,36 +162,19 @@ RunAction EncodeRun::RunEncode() noexcept {
         }
         SetStatus(kWaitingForStartText);
         std::vector<std::wstring_view> lines;
-        EncoderMessage message;    // reused: a burst of lines allocates nothing
-        std::size_t sincePoll = 0; // characters handed out since the last poll
-        bool flowing = false;      // output comes fast: it is handled as it arrives
+        EncoderMessage message; // reused: a burst of lines allocates nothing
         bool ended = false;
-        while (!ended && HandleOutput(lines, message, sincePoll)) {
-            // What has arrived already belongs to this poll, which then shows
-            // every line written before it. Once that is much, the output flows.
-            while (!flowing && sincePoll < kFlowingCharacters && encoder_.OutputWaiting()) {
-                if (!HandleOutput(lines, message, sincePoll)) {
-                    ended = true;
-                    break;
-                }
-            }
-            flowing = sincePoll >= kFlowingCharacters;
-            sincePoll = 0;
-            if (ended) {
-                break;
-            }
+        while (!ended && HandleOutput(lines, message)) {
             ShowState(); // once per poll, as the last line left it
             if (lifecycle_.Poll() == RunAction::RequestEncoderClose) {
                 RequestEncoderClose();
             }
-            // Until the next poll, output that flows is handled as it arrives,
-            // one slice at a time, so that the encoder does not wait for the
-            // tool; a trickle of lines waits in the pipe, and the tool sleeps.
-            void* const outputEvent = flowing ? encoder_.OutputEvent() : nullptr;
+            // Until the next poll, output is handled as it arrives, one slice
+            // at a time, so the encoder never waits for the tool.
             PollWait wait = PollWait::OutputArrived;
-            while (!ended &&
-                   (wait = window_.WaitForNextPoll(outputEvent)) == PollWait::OutputArrived) {
-                ended = !HandleOutput(lines, message, sincePoll);
+            while (!ended && (wait = window_.WaitForNextPoll(encoder_.OutputEvent())) ==
+                                 PollWait::OutputArrived) {
+                ended = !HandleOutput(lines, message);
             }
             if (wait == PollWait::WindowGoes) {
                 // The window is going away: no layout change, no box.
@@ -235,13 +213,11 @@ RunAction EncodeRun::RunEncode() noexcept {
     }
 }
 
-bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message,
-                             std::size_t& characters) {
+bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message) {
     if (!encoder_.ReadLines(lines)) {
         return false;
     }
     for (const std::wstring_view line : lines) {
-        characters += line.size() + 2; // and its CR LF
         ParseMessage(line, message);
         HandleMessage(message);
     }

@@ -69,8 +69,8 @@ class RunWindow {
 
     // Lets the window handle its events until the next poll is due, at least
     // 120 ms after the last one, or until `outputEvent` (a Windows event
-    // handle; null while the run reads only at the polls) is set. After
-    // OutputArrived the next call goes on with the same wait.
+    // handle, or null) is set. After OutputArrived the next call goes on with
+    // the same wait.
     virtual PollWait WaitForNextPoll(void* outputEvent) = 0;
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
@@ -146,10 +146,8 @@ class EncodeRun {
     // What ShowState has to show of the status.
     enum class StatusShown { Nothing, Text, Progress };
 
-    // Reads what has arrived and handles every line of it, adding their
-    // characters to `characters`; false at the end.
-    bool HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message,
-                      std::size_t& characters);
+    // Reads what has arrived and handles every line of it; false at the end.
+    bool HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message);
     // Status and fraction for one PROGRESS message; faults name that message.
     void ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
                       float framesPerSecond, int32_t millisecondsLeft);

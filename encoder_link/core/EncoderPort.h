@@ -28,9 +28,6 @@ class EncoderPort {
     // set while ReadLines has more to hand out, or null when the encoder is
     // read only at polls.
     virtual void* OutputEvent() const noexcept { return nullptr; }
-    // Whether ReadLines has output to hand out now (the event is set): the
-    // run reads what has arrived before it shows a poll.
-    virtual bool OutputWaiting() const noexcept { return false; }
 
     // Asks the window that the encoder announced to close, without waiting
     // for it. True once the request is handed over to that window: it is

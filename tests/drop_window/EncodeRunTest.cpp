@@ -471,16 +471,12 @@ TEST_F(Running, BurstOfProgressIsHandledInOnePollAndShownOnceAsItsLastLineLeftIt
                                    L"Size: 1 MB\r\nETA 0:00:01");
 }
 
-// A line that the run ignores, long enough to make the output flow.
-const std::wstring kFlood = L"NOISE " + std::wstring(5000, L'x');
-
-// Output that arrives between polls while it flows is handled as it comes, in
-// order, and shown at the next poll; a box in the middle shows the run as at
-// its line, and a malformed line ends the run as the first fault, wherever it
-// comes.
+// Output that arrives between polls is handled as it comes, in order, and
+// shown at the next poll; a box in the middle shows the run as at its line,
+// and a malformed line ends the run as the first fault, wherever it comes.
 TEST_F(Running, OutputBetweenPollsIsHandledInOrderAndShownAtTheNextPoll) {
     window.ArrivalsPerWait = 2;
-    port.Polls = {{L"ENC_START 1 10", L"PASS_START", kFlood},
+    port.Polls = {{L"ENC_START 1 10", L"PASS_START"},
                   {L"PROGRESS 1 1 1 1"},
                   {L"PROGRESS 2 1 1 1", L"ERROR :mid-burst", L"PROGRESS 3 1 1 1"},
                   {L"PROGRESS 4 1 1 1"},
@@ -496,63 +492,10 @@ TEST_F(Running, OutputBetweenPollsIsHandledInOrderAndShownAtTheNextPoll) {
             shown.push_back(call.What);
         }
     }
-    // After the first poll the output trickles again: the next waits watch it no more.
     EXPECT_EQ(shown,
               (std::vector<std::wstring>{L"busy", L"text", L"arrival", L"arrival", L"2", L"error",
-                                         L"wait", L"4", L"wait", L"failure", L"idle"}));
+                                         L"wait", L"4", L"arrival", L"failure", L"idle"}));
     EXPECT_EQ(port.Polls.size(), 1u) << "read on after the fault";
-}
-
-// A trickle of lines waits in the pipe for the polls, and the window sleeps
-// between them; once a poll's worth of output is large, the waits watch the
-// output and handle it as it arrives, until a poll brings little again.
-TEST_F(Running, ATrickleIsReadAtThePollsAndAFloodAsItArrives) {
-    window.ArrivalsPerWait = 1;
-    port.Polls = {{L"ENC_START 1 10", L"PASS_START"},
-                  {L"PROGRESS 1 1 1 1"},
-                  {L"PROGRESS 2 1 1 1", kFlood},
-                  {L"PROGRESS 3 1 1 1"},
-                  {L"PROGRESS 4 1 1 1"},
-                  {L"PROGRESS 5 1 1 1"}};
-    Run();
-    std::vector<std::wstring> waits; // each wait, and the frame each poll shows
-    for (const auto& call : window.Calls) {
-        if (call.What == L"wait") {
-            waits.push_back(call.Text.empty() ? L"poll" : L"watch");
-        } else if (call.What == L"arrival") {
-            waits.push_back(L"arrival");
-        } else if (call.What == L"status" && call.Text.find(L"Frame ") != std::wstring::npos) {
-            waits.push_back(call.Text.substr(call.Text.find(L"Frame ") + 6, 1));
-        }
-    }
-    EXPECT_EQ(waits, (std::vector<std::wstring>{L"poll", L"1", L"poll", L"2", L"arrival", L"watch",
-                                                L"4", L"poll", L"5", L"poll"}));
-    EXPECT_EQ(window.Only(L"failure").size(), 1u); // no ENC_END: an unfinished encode
-}
-
-// What has arrived by a poll is handled before the poll shows the run, so the
-// poll shows every line written before it, up to a poll's worth of output
-// that flows.
-TEST_F(Running, WhatHasArrivedByAPollIsShownByIt) {
-    port.ReadsWaiting = true;
-    port.Polls = {{L"ENC_START 1 10", L"PASS_START"},
-                  {L"PROGRESS 1 1 1 1"},
-                  {L"PROGRESS 2 1 1 1"},
-                  {L"PROGRESS 3 1 1 1", kFlood},
-                  {L"PROGRESS 4 1 1 1"},
-                  {L"PROGRESS 5 1 1 1", L"ENC_END"}};
-    Run();
-    std::vector<std::wstring> shown;
-    for (const auto& call : window.Calls) {
-        if (call.What == L"wait") {
-            shown.push_back(call.Text.empty() ? L"poll" : L"watch");
-        } else if (call.What == L"status" && call.Text.find(L"Frame ") != std::wstring::npos) {
-            shown.push_back(call.Text.substr(call.Text.find(L"Frame ") + 6, 1));
-        }
-    }
-    // The first poll takes the reads up to the flood's; the next two the rest.
-    EXPECT_EQ(shown, (std::vector<std::wstring>{L"3", L"watch", L"4", L"poll", L"5", L"poll"}));
-    EXPECT_EQ(window.Only(L"info").size(), 1u);
 }
 
 TEST_F(Running, EachRunStartsWithFreshCounters) {

@@ -10,10 +10,9 @@
 struct RecordingWindow : RunWindow {
     struct Call {
         // "busy", "idle", "status", "progress", "error", "failure", "info",
-        // "ask" (Text the question), "wait" (a poll's wait; Text "output"
-        // when it watches the encoder's output too), "arrival" (output
-        // arrived during it), "paused" (Text "yes" or "no"), "arm" and
-        // "cancel" (the start timer), "destroy" (the window), "countdown"
+        // "ask" (Text the question), "wait" (a poll's wait), "arrival"
+        // (output arrived during it), "paused" (Text "yes" or "no"), "arm"
+        // and "cancel" (the start timer), "destroy" (the window), "countdown"
         // (Text "sleep" or "shut down") and "end countdown"
         std::wstring What;
         std::wstring Text;
@@ -22,8 +21,7 @@ struct RecordingWindow : RunWindow {
     std::vector<Call> Calls;
     // Called at every poll's wait; returning false ends the run as a closing window would.
     std::function<bool()> OnWait = [] { return true; };
-    // How many times each poll's wait is woken by arriving output before the
-    // poll is due, if it watches the output.
+    // How many times each poll's wait is woken by arriving output before the poll is due.
     int ArrivalsPerWait = 0;
     // Called with the kind of every call before it is recorded; may throw, as
     // a window whose memory has run out would.
@@ -48,14 +46,14 @@ struct RecordingWindow : RunWindow {
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Record(L"info", std::wstring(title) + L": " + text);
     }
-    PollWait WaitForNextPoll(void* outputEvent) override {
-        if (outputEvent != nullptr && arrivals_ < ArrivalsPerWait) {
+    PollWait WaitForNextPoll(void*) override {
+        if (arrivals_ < ArrivalsPerWait) {
             ++arrivals_;
             Record(L"arrival");
             return PollWait::OutputArrived;
         }
         arrivals_ = 0;
-        Record(L"wait", outputEvent != nullptr ? L"output" : L"");
+        Record(L"wait");
         return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
     }
     bool AskYesNo(const wchar_t* question) override {

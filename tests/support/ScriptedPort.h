@@ -25,9 +25,6 @@
 
 struct ScriptedPort : EncoderPort {
     std::deque<std::vector<std::wstring>> Polls;
-    // Every scripted read has arrived already, as from an encoder that writes
-    // fast: the run may take them before it shows a poll.
-    bool ReadsWaiting = false;
     bool FailStart = false;
     bool FailRead = false;          // the read after the last scripted poll fails
     int Closes = 0;                 // CloseEncoder calls that closed a started encoder
@@ -64,9 +61,6 @@ struct ScriptedPort : EncoderPort {
         lines.assign(read_.begin(), read_.end());
         return true;
     }
-    // An event to watch, as the real link has; the waits are the window's.
-    void* OutputEvent() const noexcept override { return const_cast<ScriptedPort*>(this); }
-    bool OutputWaiting() const noexcept override { return ReadsWaiting && !Polls.empty(); }
     bool RequestEncoderClose(uint32_t window) noexcept override {
         Requests.push_back(window);
         Controls.push_back(L"request " + std::to_wstring(window));
