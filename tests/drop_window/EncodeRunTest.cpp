@@ -704,11 +704,7 @@ TEST_F(Holding, PauseLetsTheSystemSleepAndStopResumesTheEncoderBeforeItsCloseReq
     Run();
     EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
                                                         L"resume", L"request 7", L"close"}));
-    std::vector<std::wstring> paused;
-    for (const auto& call : window.Only(L"paused")) {
-        paused.push_back(call.Text);
-    }
-    EXPECT_EQ(paused, (std::vector<std::wstring>{L"yes", L"no", L"yes", L"no"}));
+    EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"yes", L"no", L"yes", L"no"}));
     // The status keeps the run's text while paused; a Stop is no failure.
     EXPECT_TRUE(window.Only(L"failure").empty());
     EXPECT_FALSE(holds.HoldsAnything());
@@ -761,12 +757,8 @@ TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
     Run();
     EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
                                                         L"resume", L"request 7", L"close"}));
-    std::vector<std::wstring> paused;
-    for (const auto& call : window.Only(L"paused")) {
-        paused.push_back(call.Text);
-    }
     // The taskbar shows the user's pause, not the query's short resume.
-    EXPECT_EQ(paused, (std::vector<std::wstring>{L"yes", L"yes", L"no"}));
+    EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"yes", L"yes", L"no"}));
     EXPECT_FALSE(holds.HoldsAnything());
 }
 

@@ -80,6 +80,14 @@ struct RecordingWindow : RunWindow {
         }
         return result;
     }
+    // The texts of the calls of one kind, in order.
+    std::vector<std::wstring> TextsOf(const std::wstring& what) const {
+        std::vector<std::wstring> texts;
+        for (const Call& call : Only(what)) {
+            texts.push_back(call.Text);
+        }
+        return texts;
+    }
     std::wstring LastStatus() const {
         const auto statuses = Only(L"status");
         return statuses.empty() ? L"" : statuses.back().Text;
