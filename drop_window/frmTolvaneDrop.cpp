@@ -1,7 +1,8 @@
 #include "drop_window/frmTolvaneDrop.h"
 
-#include "drop_window/core/Keyboard.h"
+#include "drop_window/PollWaits.h"
 #include "drop_window/SystemMenu.h"
+#include "drop_window/core/Keyboard.h"
 #include "drop_window/core/WindowText.h"
 #include "win32/AnsiConversion.h"
 #include "win32/Dpi.h"
@@ -46,7 +47,7 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
 
     const VersionNumbers version = ResourceVersion();
     const std::wstring caption = CaptionText(version.Major, version.Minor, version.Revision);
-    run_.ExePath = EncoderPathFor(FolderOfPath(ModulePath()));
+    run_.SetExePath(EncoderPathFor(FolderOfPath(ModulePath())));
 
     hwnd_ = ::CreateWindowExW(0, kMainWindowClass, caption.c_str(), kWindowStyle, CW_USEDEFAULT,
                               CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
@@ -196,19 +197,8 @@ void frmTolvaneDrop::OnKeyPress(wchar_t character) {
     }
     if (matched) {
         const HiddenMessage hidden = DecodeHiddenMessage();
-        NoticeBox(FromAnsi(hidden.Text).c_str(), FromAnsi(hidden.Title).c_str(),
-                  MB_OK | MB_ICONINFORMATION);
+        run_.ShowNotice(FromAnsi(hidden.Text).c_str(), FromAnsi(hidden.Title).c_str());
     }
-}
-
-int frmTolvaneDrop::OpenBox(const wchar_t* text, const wchar_t* title, UINT flags) {
-    lifecycle_.BoxOpened();
-    return ::MessageBoxW(hwnd_, text, title, flags);
-}
-
-void frmTolvaneDrop::NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags) {
-    OpenBox(text, title, flags);
-    run_.Carry(lifecycle_.BoxClosed());
 }
 
 void frmTolvaneDrop::OnException() noexcept {
@@ -221,8 +211,7 @@ void frmTolvaneDrop::OnException() noexcept {
     }
     try {
         // The texts are constants: memory may have run out.
-        NoticeBox(outOfMemory ? kOutOfMemoryAtBoundaryText : kFailedAtBoundaryText, kErrorTitle,
-                  MB_OK | MB_ICONERROR);
+        run_.ShowFault(outOfMemory ? kOutOfMemoryAtBoundaryText : kFailedAtBoundaryText);
     } catch (...) {
         // What the box led to failed as well; the window carries on.
     }
@@ -252,36 +241,34 @@ bool frmTolvaneDrop::IsMinimised() const {
 }
 
 void frmTolvaneDrop::ShowEncoderError(const wchar_t* text) {
-    NoticeBox(text, kErrorTitle, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
 }
 
 void frmTolvaneDrop::ShowRunFailure(const wchar_t* text) {
     display_.RunFailed();
     FlashIfInBackground(hwnd_);
-    NoticeBox(text, kErrorTitle, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
     display_.RunEnded();
 }
 
 void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
     FlashIfInBackground(hwnd_);
-    NoticeBox(text, title, MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(hwnd_, text, title, MB_OK | MB_ICONINFORMATION);
 }
 
 bool frmTolvaneDrop::AskYesNo(const wchar_t* question) {
-    return OpenBox(question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ::MessageBoxW(hwnd_, question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool frmTolvaneDrop::CountDown(WhenDone action) {
+CountdownEnd frmTolvaneDrop::CountDown(WhenDone action) {
     FlashIfInBackground(hwnd_);
     switch (countdown_.Show(hwnd_, action)) {
     case CountdownBox::End::Act:
-        return true;
+        return CountdownEnd::Act;
     case CountdownBox::End::NotShown:
-        // Nothing can count down here, so nothing acts; the Done box says how it ended.
-        NoticeBox(kDoneText, kDoneTitle, MB_OK | MB_ICONINFORMATION);
-        return false;
+        return CountdownEnd::NotShown;
     default:
-        return false;
+        return CountdownEnd::Cancelled;
     }
 }
 
@@ -308,13 +295,6 @@ void frmTolvaneDrop::DestroyWindow() {
 }
 
 PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
-    const auto windowGoes = [this] { return !lifecycle_.KeepsPolling(); };
-    switch (pollTimer_.Wait(*this, windowGoes, static_cast<HANDLE>(outputEvent))) {
-    case PumpEnd::Signalled:
-        return PollWait::OutputArrived;
-    case PumpEnd::DeadlinePassed:
-        return PollWait::PollDue;
-    default:
-        return PollWait::WindowGoes;
-    }
+    return WaitForPoll(
+        pollTimer_, *this, [this] { return !lifecycle_.KeepsPolling(); }, outputEvent);
 }

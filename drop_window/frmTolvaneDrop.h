@@ -3,7 +3,7 @@
 // while an encode runs, a Stop button, the status box and the progress bar.
 // The window only adapts: it creates and lays out its controls, hands every
 // event to the run's lifecycle, whose decision the run carries out, and draws
-// and opens the boxes that the run asks for.
+// and opens the boxes that the run asks for: each returns what the user chose.
 
 #include "drop_window/CountdownBox.h"
 #include "drop_window/DropTarget.h"
@@ -58,7 +58,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ShowRunFailure(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool AskYesNo(const wchar_t* question) override;
-    bool CountDown(WhenDone action) override;
+    CountdownEnd CountDown(WhenDone action) override;
     void CancelCountdown() override;
     PollWait WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
@@ -77,10 +77,6 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void ApplyLayout(int dpi);
     bool DropAcceptedAt(POINT screenPoint) const;
     void OnKeyPress(wchar_t character);
-    // A modal box of the tool; the lifecycle counts it while it is open.
-    int OpenBox(const wchar_t* text, const wchar_t* title, UINT flags);
-    // The same for a box with only OK, whose closing the lifecycle hears of.
-    void NoticeBox(const wchar_t* text, const wchar_t* title, UINT flags);
 
     MainControls controls_;
     FocusKeeper focusKeeper_;

@@ -1,113 +1,80 @@
 #include "drop_window/core/EncodeRun.h"
 
-#include "drop_window/core/NumberText.h"
 #include "drop_window/core/WindowText.h"
 #include "encoder_link/core/CommandLine.h"
+#include "encoder_link/core/EncodeError.h"
 
 #include <cstdint>
 #include <new>
 #include <utility>
-#include <vector>
-
-namespace {
-
-// The numbers of the faults found while handling a message, as the classic
-// BASIC run-time errors number them.
-constexpr int kMissingArgument = 9; // subscript out of range: no such argument
-constexpr int kNotANumber = 13;     // type mismatch: a text that is no number
-constexpr int kDivisionByZero = 11; // division by zero
-constexpr int kOverflow = 6;        // overflow
-
-[[noreturn]] void Fault(int number, const std::wstring& fault, const EncoderMessage& message) {
-    throw EncodeError{number, MalformedMessageText(fault, message.Line)};
-}
-
-std::wstring_view Arg(const EncoderMessage& message, int32_t index) {
-    if (index >= message.ArgCount) {
-        Fault(kMissingArgument, MissingArgumentText(index), message);
-    }
-    return message.Args[static_cast<std::size_t>(index)];
-}
-
-void CheckNumber(NumberFault fault, int32_t index, const wchar_t* kind,
-                 const EncoderMessage& message) {
-    if (fault == NumberFault::NotANumber) {
-        Fault(kNotANumber, NotANumberText(index, kind), message);
-    }
-    if (fault == NumberFault::Overflow) {
-        Fault(kOverflow, TooLargeText(index, kind), message);
-    }
-}
-
-// 32-bit signed arithmetic of the progress fraction: an overflow is a fault.
-int32_t Checked(long long value, const EncoderMessage& message) {
-    if (value > INT32_MAX || value < INT32_MIN) {
-        Fault(kOverflow, kProgressOverflowText, message);
-    }
-    return static_cast<int32_t>(value);
-}
-
-double Divide(double dividend, double divisor, const EncoderMessage& message) {
-    if (divisor == 0) {
-        Fault(kDivisionByZero, kDivisionByZeroText, message);
-    }
-    return dividend / divisor;
-}
-
-} // namespace
 
 EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
                      std::wstring decimalSeparator, SystemHolds& holds, PowerActions& power)
-    : window_(window), encoder_(encoder), lifecycle_(lifecycle),
-      decimalSeparator_(std::move(decimalSeparator)), holds_(holds), power_(power) {}
+    : window_(window), encoder_(encoder), lifecycle_(lifecycle), holds_(holds), power_(power),
+      progress_(std::move(decimalSeparator)) {}
+
+void EncodeRun::SetExePath(std::wstring exePath) {
+    exePath_ = std::move(exePath);
+}
+
+void EncodeRun::SetNextRun(std::wstring sourceFile, std::wstring options) {
+    sourceFile_ = std::move(sourceFile);
+    options_ = std::move(options);
+}
 
 void EncodeRun::SetDecimalSeparator(std::wstring decimalSeparator) {
-    decimalSeparator_ = std::move(decimalSeparator);
+    progress_.SetDecimalSeparator(std::move(decimalSeparator));
 }
 
 void EncodeRun::Drop(const std::vector<std::wstring>& files, bool twoPass, bool overwrite) {
     const RunAction action = lifecycle_.Drop(files.size());
     if (action == RunAction::ArmStartTimer) {
-        Options = BuildOptions(twoPass, overwrite);
-        SourceFile = files[0];
+        SetNextRun(files[0], BuildOptions(twoPass, overwrite));
     }
     Carry(action);
 }
 
 void EncodeRun::Carry(RunAction action) {
     while (action != RunAction::None) {
-        switch (action) {
-        case RunAction::ArmStartTimer:
-            // The run starts from the timer, after the drop has returned to its source.
-            window_.ArmStartTimer();
-            return;
-        case RunAction::CancelStartTimer:
-            window_.CancelStartTimer();
-            return;
-        case RunAction::StartRun:
-            window_.CancelStartTimer();
-            action = RunEncode();
-            break;
-        case RunAction::AskCloseQuestion:
-            action = lifecycle_.QuestionAnswered(window_.AskYesNo(kCloseQuestion));
-            break;
-        case RunAction::AskLeaveRunning:
-            action = lifecycle_.QuestionAnswered(window_.AskYesNo(kLeaveRunningQuestion));
-            break;
-        case RunAction::DestroyWindow:
-            window_.DestroyWindow();
-            return;
-        case RunAction::CancelCountdown:
-            window_.CancelCountdown();
-            return;
-        case RunAction::SleepComputer:
-        case RunAction::ShutDownComputer:
-            ActOnComputer(action);
-            return;
-        default:
-            action = CarryOnEncoder(action);
-            break;
-        }
+        action = CarryOne(action);
+    }
+}
+
+void EncodeRun::ShowNotice(const wchar_t* text, const wchar_t* title) {
+    Carry(Notice(Box::Info, text, title));
+}
+
+void EncodeRun::ShowFault(const wchar_t* text) {
+    Carry(Notice(Box::EncoderError, text, kErrorTitle));
+}
+
+RunAction EncodeRun::CarryOne(RunAction action) {
+    switch (action) {
+    case RunAction::ArmStartTimer:
+        // The run starts from the timer, after the drop has returned to its source.
+        window_.ArmStartTimer();
+        return RunAction::None;
+    case RunAction::CancelStartTimer:
+        window_.CancelStartTimer();
+        return RunAction::None;
+    case RunAction::StartRun:
+        window_.CancelStartTimer();
+        return RunEncode();
+    case RunAction::AskCloseQuestion:
+        return Ask(kCloseQuestion);
+    case RunAction::AskLeaveRunning:
+        return Ask(kLeaveRunningQuestion);
+    case RunAction::DestroyWindow:
+        window_.DestroyWindow();
+        return RunAction::None;
+    case RunAction::CancelCountdown:
+        window_.CancelCountdown();
+        return RunAction::None;
+    case RunAction::SleepComputer:
+    case RunAction::ShutDownComputer:
+        return ActOnComputer(action);
+    default:
+        return CarryOnEncoder(action);
     }
 }
 
@@ -138,23 +105,49 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
     }
 }
 
+RunAction EncodeRun::Notice(Box box, const wchar_t* text, const wchar_t* title) {
+    lifecycle_.BoxOpened();
+    try {
+        switch (box) {
+        case Box::EncoderError:
+            window_.ShowEncoderError(text);
+            break;
+        case Box::RunFailure:
+            window_.ShowRunFailure(text);
+            break;
+        case Box::Info:
+            window_.ShowInfoBox(text, title);
+            break;
+        }
+    } catch (...) {
+        lifecycle_.BoxClosed(); // it is not open; what a close under it asked is lost with it
+        throw;
+    }
+    return lifecycle_.BoxClosed();
+}
+
+RunAction EncodeRun::Ask(const wchar_t* question) {
+    lifecycle_.BoxOpened();
+    bool yes = false;
+    try {
+        yes = window_.AskYesNo(question);
+    } catch (...) {
+        lifecycle_.QuestionAnswered(false);
+        throw;
+    }
+    return lifecycle_.QuestionAnswered(yes);
+}
+
 void EncodeRun::ShowBusy() {
-    Succeeded = false;
-    errorShown_ = false;
-    EncoderWindow = 0;
-    PassCount = 0;
-    FrameCount = 0;
-    CurrentPass = 0;
-    statusToShow_ = StatusShown::Nothing;
-    fractionToShow_ = false;
+    progress_.Reset();
     window_.ShowBusyLayout();
 }
 
 RunAction EncodeRun::RunEncode() noexcept {
     try {
         ShowBusy();
-        encoder_.StartEncoder(ExePath, SourceFile, Options);
-        keepAwakeReason_ = KeepAwakeReason(SourceFile);
+        encoder_.StartEncoder(exePath_, sourceFile_, options_);
+        keepAwakeReason_ = KeepAwakeReason(sourceFile_);
         holds_.KeepAwake(keepAwakeReason_);
         holds_.BlockShutdown();
         if (lifecycle_.LowPriority()) {
@@ -190,19 +183,22 @@ RunAction EncodeRun::RunEncode() noexcept {
         if (lifecycle_.State() != RunState::Idle) {
             return end;
         }
-        if (Succeeded) {
+        if (progress_.Succeeded()) {
             window_.ShowIdle();
             return ShowDone();
         }
-        if (!lifecycle_.Stopped() && !errorShown_) {
+        if (!lifecycle_.Stopped() && !progress_.ErrorReported()) {
             // It died, or quit without saying why: after hours away, the user
             // must not take that for a Stop. The busy layout under the box
             // shows how far it came.
-            window_.ShowRunFailure(UnfinishedEncodeText(exitCode).c_str());
-            window_.ShowIdle();
-        } else {
-            window_.ShowIdle();
+            const RunAction next =
+                Notice(Box::RunFailure, UnfinishedEncodeText(exitCode).c_str(), kErrorTitle);
+            if (lifecycle_.State() != RunState::Closed) {
+                window_.ShowIdle();
+            }
+            return next;
         }
+        window_.ShowIdle();
         return end;
     } catch (const EncodeError& error) {
         return Fail(error.Description.c_str());
@@ -224,34 +220,48 @@ bool EncodeRun::HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessa
     return true;
 }
 
+void EncodeRun::HandleMessage(const EncoderMessage& message) {
+    if (progress_.HandleMessage(message)) {
+        const std::wstring text = progress_.ErrorText();
+        ShowStateForBox(); // the box shows the run as it was at this line
+        Carry(Notice(Box::EncoderError, text.c_str(), kErrorTitle));
+    }
+}
+
 RunAction EncodeRun::ShowDone() {
     const WhenDone action = lifecycle_.FinishedRunChoice();
     if (action == WhenDone::Nothing) {
-        window_.ShowInfoBox(kDoneText, kDoneTitle);
-        return RunAction::None;
+        return Notice(Box::Info, kDoneText, kDoneTitle);
     }
     lifecycle_.CountdownOpened();
-    bool act = false;
+    CountdownEnd end = CountdownEnd::Cancelled;
     try {
-        act = window_.CountDown(action);
+        end = window_.CountDown(action);
     } catch (...) {
         lifecycle_.CountdownAnswered(false); // the box is not open, and nothing acts
         throw;
     }
-    return lifecycle_.CountdownAnswered(act);
+    if (end == CountdownEnd::NotShown) {
+        // Nothing can count down here, so nothing acts; the Done box says how it ended.
+        const RunAction next = lifecycle_.CountdownAnswered(false);
+        return next != RunAction::None ? next : Notice(Box::Info, kDoneText, kDoneTitle);
+    }
+    return lifecycle_.CountdownAnswered(end == CountdownEnd::Act);
 }
 
-void EncodeRun::ActOnComputer(RunAction action) {
+RunAction EncodeRun::ActOnComputer(RunAction action) {
     const WhenDone what = action == RunAction::SleepComputer ? WhenDone::Sleep : WhenDone::ShutDown;
     const PowerOutcome outcome = what == WhenDone::Sleep ? power_.Sleep() : power_.ShutDown();
     if (!outcome.Done) {
-        window_.ShowRunFailure(PowerFailureText(what, outcome).c_str());
-    } else if (what == WhenDone::Sleep) {
+        return Notice(Box::RunFailure, PowerFailureText(what, outcome).c_str(), kErrorTitle);
+    }
+    if (what == WhenDone::Sleep) {
         // Awake again: whoever comes back sees how the encode ended.
-        window_.ShowInfoBox(kDoneText, kDoneTitle);
+        return Notice(Box::Info, kDoneText, kDoneTitle);
     }
     // A shutdown under way reaches the tool as the session's end, which the
     // idle tool allows.
+    return RunAction::None;
 }
 
 RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
@@ -263,8 +273,9 @@ RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
     const RunAction end = lifecycle_.RunFinished();
     // The box may stay open all night.
     ReleaseHolds();
+    RunAction next = RunAction::None;
     try {
-        window_.ShowRunFailure(description);
+        next = Notice(Box::RunFailure, description, kErrorTitle);
     } catch (...) {
         // The window shows its boxes without allocating; nothing is left to try.
     }
@@ -275,7 +286,7 @@ RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
         } catch (...) {
         }
     }
-    return end;
+    return end != RunAction::None ? end : next;
 }
 
 void EncodeRun::ReleaseHolds() noexcept {
@@ -302,7 +313,7 @@ void EncodeRun::ResumeEncoder() {
 }
 
 RunAction EncodeRun::RequestEncoderClose() {
-    const bool delivered = encoder_.RequestEncoderClose(static_cast<uint32_t>(EncoderWindow));
+    const bool delivered = encoder_.RequestEncoderClose(progress_.EncoderWindow());
     const RunAction next = lifecycle_.CloseRequestSent(delivered);
     if (lifecycle_.HoldsRunStatus()) {
         window_.SetStatusText(kWaitingForStopText);
@@ -325,78 +336,13 @@ void EncodeRun::ShowStateForBox() {
 }
 
 void EncodeRun::DrawState(bool evenIfMinimised) {
-    if (statusToShow_ != StatusShown::Nothing && (evenIfMinimised || !window_.IsMinimised())) {
-        const StatusShown status = statusToShow_;
-        statusToShow_ = StatusShown::Nothing;
-        SetStatus(status == StatusShown::Text ? statusText_
-                                              : ProgressStatusText(progress_, decimalSeparator_));
+    if (progress_.HasStatus() && (evenIfMinimised || !window_.IsMinimised())) {
+        std::wstring text;
+        progress_.TakeStatus(text);
+        SetStatus(text);
     }
-    if (fractionToShow_) {
-        fractionToShow_ = false;
-        window_.SetProgress(fraction_);
+    double fraction = 0;
+    if (progress_.TakeFraction(fraction)) {
+        window_.SetProgress(fraction);
     }
-}
-
-void EncodeRun::HandleMessage(const EncoderMessage& message) {
-    // Views of known length: a command of another length is passed over
-    // without comparing a character, and a burst of PROGRESS lines meets five
-    // other commands before its own.
-    const std::wstring_view command = message.Command;
-    auto Int = [&](int32_t index) {
-        int32_t value = 0;
-        CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
-                    kWholeNumberKind, message);
-        return value;
-    };
-
-    if (command == std::wstring_view(L"VERSION")) {
-        statusText_ = VersionStatusText(Arg(message, 2));
-        statusToShow_ = StatusShown::Text;
-    } else if (command == std::wstring_view(L"INIT")) {
-        EncoderWindow = Int(0);
-    } else if (command == std::wstring_view(L"ERROR")) {
-        const std::wstring text(Arg(message, 0));
-        errorShown_ = true;
-        ShowStateForBox(); // the box shows the run as it was at this line
-        window_.ShowEncoderError(text.c_str());
-    } else if (command == std::wstring_view(L"ENC_START")) {
-        PassCount = Int(0);
-        FrameCount = Int(1);
-    } else if (command == std::wstring_view(L"PASS_START")) {
-        CurrentPass = Checked(static_cast<long long>(CurrentPass) + 1, message);
-    } else if (command == std::wstring_view(L"PROGRESS")) {
-        // Converted from the last argument to the first.
-        const int32_t millisecondsLeft = Int(3);
-        float framesPerSecond = 0;
-        CheckNumber(ParseSingle(Arg(message, 2), decimalSeparator_, framesPerSecond), 2,
-                    kRealNumberKind, message);
-        double sizeBytes = 0;
-        CheckNumber(ParseDouble(Arg(message, 1), decimalSeparator_, sizeBytes), 1, kRealNumberKind,
-                    message);
-        const int32_t frame = Int(0);
-        ShowProgress(message, frame, sizeBytes, framesPerSecond, millisecondsLeft);
-    } else if (command == std::wstring_view(L"PASS_END")) {
-        statusText_ = PassCompleteText(CurrentPass, PassCount);
-        statusToShow_ = StatusShown::Text;
-        fraction_ = Divide(CurrentPass, PassCount, message);
-        fractionToShow_ = true;
-    } else if (command == std::wstring_view(L"ENC_END")) {
-        Succeeded = true;
-    }
-}
-
-void EncodeRun::ShowProgress(const EncoderMessage& message, int32_t frame, double sizeBytes,
-                             float framesPerSecond, int32_t millisecondsLeft) {
-    const double percentage = Divide(frame, FrameCount, message) * 100.0;
-    // The text is written at ShowState, from these numbers.
-    progress_ = ProgressNumbers{CurrentPass, PassCount,       percentage, frame,
-                                FrameCount,  framesPerSecond, sizeBytes,  millisecondsLeft};
-    statusToShow_ = StatusShown::Progress;
-
-    const int32_t framesBefore = Checked(
-        static_cast<long long>(FrameCount) * (static_cast<long long>(CurrentPass) - 1), message);
-    const int32_t done = Checked(static_cast<long long>(frame) + framesBefore, message);
-    const int32_t total = Checked(static_cast<long long>(FrameCount) * PassCount, message);
-    fraction_ = Divide(done, total, message);
-    fractionToShow_ = true;
 }

@@ -2,6 +2,7 @@
 
 #include "text/NumberWriters.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -84,10 +85,12 @@ std::wstring FormatTime(int32_t milliseconds) {
     return PadNumber(hours, 1) + L":" + PadNumber(minutes, 2) + L":" + PadNumber(seconds, 2);
 }
 
-NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
-                       int32_t& value) {
-    // [sign] digits, read straight from the text. The magnitude is bounded
-    // as it grows, so a long run of digits cannot overflow it.
+namespace {
+
+// [sign] digits within [lowest, highest], read straight from the text. The
+// magnitude is bounded as it grows, so a long run of digits cannot overflow it.
+NumberFault ParseWhole(std::wstring_view text, long long lowest, long long highest,
+                       long long& value) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     const bool negative = n > 0 && text[0] == L'-';
@@ -97,6 +100,7 @@ NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSepa
     if (i == n) {
         return NumberFault::NotANumber;
     }
+    const long long bound = std::max(highest, -lowest);
     long long magnitude = 0;
     bool overflow = false;
     for (; i < n; ++i) {
@@ -105,15 +109,36 @@ NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSepa
         }
         if (!overflow) {
             magnitude = magnitude * 10 + (text[i] - L'0');
-            overflow = magnitude > 2147483648LL;
+            overflow = magnitude > bound;
         }
     }
     const long long signedValue = negative ? -magnitude : magnitude;
-    if (overflow || signedValue > INT32_MAX || signedValue < INT32_MIN) {
+    if (overflow || signedValue > highest || signedValue < lowest) {
         return NumberFault::Overflow;
     }
-    value = static_cast<int32_t>(signedValue);
+    value = signedValue;
     return NumberFault::None;
+}
+
+} // namespace
+
+NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
+                       int32_t& value) {
+    long long whole = 0;
+    const NumberFault fault = ParseWhole(text, INT32_MIN, INT32_MAX, whole);
+    if (fault == NumberFault::None) {
+        value = static_cast<int32_t>(whole);
+    }
+    return fault;
+}
+
+NumberFault ParseWindowHandle(std::wstring_view text, uint32_t& value) {
+    long long whole = 0;
+    const NumberFault fault = ParseWhole(text, INT32_MIN, UINT32_MAX, whole);
+    if (fault == NumberFault::None) {
+        value = static_cast<uint32_t>(whole); // a negative one is its two's complement
+    }
+    return fault;
 }
 
 namespace {

@@ -21,6 +21,9 @@ std::wstring FormatTime(int32_t milliseconds);
 enum class NumberFault { None, NotANumber, Overflow };
 NumberFault ParseInt32(std::wstring_view text, const std::wstring& decimalSeparator,
                        int32_t& value);
+// A window handle, which is 32 bits wide: written signed or unsigned, from
+// -2147483648 to 4294967295; a negative one is its two's complement.
+NumberFault ParseWindowHandle(std::wstring_view text, uint32_t& value);
 NumberFault ParseDouble(std::wstring_view text, const std::wstring& decimalSeparator,
                         double& value);
 NumberFault ParseSingle(std::wstring_view text, const std::wstring& decimalSeparator, float& value);

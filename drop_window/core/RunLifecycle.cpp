@@ -83,13 +83,13 @@ RunAction RunLifecycle::LowPriorityToggled() {
     return IsRunning(state_) ? RunAction::ApplyPriority : RunAction::None;
 }
 
-bool RunLifecycle::CanChooseWhenDone() const {
+bool RunLifecycle::CanChooseWhenDone(WhenDone /*choice*/) const {
     // A tool that waits to close ends the run without success.
     return state_ != RunState::Closing && state_ != RunState::Closed;
 }
 
 RunAction RunLifecycle::WhenDoneChosen(WhenDone choice) {
-    if (CanChooseWhenDone()) {
+    if (CanChooseWhenDone(choice)) {
         whenDone_ = whenDone_ == choice ? WhenDone::Nothing : choice;
     }
     return RunAction::None; // nothing happens before the run's end

@@ -89,7 +89,7 @@ class RunLifecycle {
     // The system menu's choice of what follows a successful run; both of its
     // items can be chosen until the tool waits to close.
     WhenDone WhenDoneChoice() const { return whenDone_; }
-    bool CanChooseWhenDone() const;
+    bool CanChooseWhenDone(WhenDone choice) const;
     // What the run that ended last had chosen, unless it was stopped; the
     // menu shows the choice cleared from that end on.
     WhenDone FinishedRunChoice() const { return finishedWith_; }

@@ -1,41 +1,53 @@
 #include "drop_window/core/RunMenu.h"
 
-#include "drop_window/core/WindowText.h"
-
 const RunMenuItem kRunMenuItems[] = {
-    {kLowPriorityCommand, kLowPriorityItem},
-    {kPauseCommand, kPauseItem},
-    {kSleepWhenDoneCommand, kSleepWhenDoneItem},
-    {kShutDownWhenDoneCommand, kShutDownWhenDoneItem},
+    {kLowPriorityCommand, L"Low priority",
+     [](const RunLifecycle& l) {
+         return RunMenuMarks{l.LowPriority(), true};
+     },
+     [](RunLifecycle& l) { return l.LowPriorityToggled(); }},
+    {kPauseCommand, L"Pause",
+     [](const RunLifecycle& l) {
+         return RunMenuMarks{l.Paused(), l.CanPause()};
+     },
+     [](RunLifecycle& l) { return l.PauseToggled(); }},
+    {kSleepWhenDoneCommand, L"Sleep when done",
+     [](const RunLifecycle& l) {
+         return RunMenuMarks{l.WhenDoneChoice() == WhenDone::Sleep,
+                             l.CanChooseWhenDone(WhenDone::Sleep)};
+     },
+     [](RunLifecycle& l) { return l.WhenDoneChosen(WhenDone::Sleep); }},
+    {kShutDownWhenDoneCommand, L"Shut down when done",
+     [](const RunLifecycle& l) {
+         return RunMenuMarks{l.WhenDoneChoice() == WhenDone::ShutDown,
+                             l.CanChooseWhenDone(WhenDone::ShutDown)};
+     },
+     [](RunLifecycle& l) { return l.WhenDoneChosen(WhenDone::ShutDown); }},
 };
 const std::size_t kRunMenuItemCount = sizeof kRunMenuItems / sizeof kRunMenuItems[0];
 
-RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle) {
-    switch (command) {
-    case kLowPriorityCommand:
-        return {lifecycle.LowPriority(), true};
-    case kPauseCommand:
-        return {lifecycle.Paused(), lifecycle.CanPause()};
-    case kSleepWhenDoneCommand:
-        return {lifecycle.WhenDoneChoice() == WhenDone::Sleep, lifecycle.CanChooseWhenDone()};
-    case kShutDownWhenDoneCommand:
-        return {lifecycle.WhenDoneChoice() == WhenDone::ShutDown, lifecycle.CanChooseWhenDone()};
-    default:
-        return {};
+namespace {
+
+const RunMenuItem* ItemOf(unsigned command) {
+    for (const RunMenuItem& item : kRunMenuItems) {
+        if (item.Command == command) {
+            return &item;
+        }
     }
+    return nullptr;
+}
+
+} // namespace
+
+RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle) {
+    const RunMenuItem* item = ItemOf(command);
+    return item != nullptr ? item->Marks(lifecycle) : RunMenuMarks{};
 }
 
 std::optional<RunAction> ChooseRunMenuItem(unsigned command, RunLifecycle& lifecycle) {
-    switch (command) {
-    case kLowPriorityCommand:
-        return lifecycle.LowPriorityToggled();
-    case kPauseCommand:
-        return lifecycle.PauseToggled();
-    case kSleepWhenDoneCommand:
-        return lifecycle.WhenDoneChosen(WhenDone::Sleep);
-    case kShutDownWhenDoneCommand:
-        return lifecycle.WhenDoneChosen(WhenDone::ShutDown);
-    default:
+    const RunMenuItem* item = ItemOf(command);
+    if (item == nullptr) {
         return std::nullopt;
     }
+    return item->Choose(lifecycle);
 }

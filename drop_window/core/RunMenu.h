@@ -1,8 +1,10 @@
 #pragma once
 // The run's items in the window's system menu (Alt+Space, or a right-click on
-// the caption), in this order above Close: what each is called, when it is
-// checked and can be chosen, and what choosing it does. The window adds them
-// once and sets their marks each time the menu opens; the lifecycle decides.
+// the caption), in this order above Close. Each item is one row of the
+// table: its command, its text, how it shows as the lifecycle stands, and
+// the lifecycle's event that choosing it sends. The window adds the rows
+// once and sets their marks each time the menu opens; the lifecycle decides,
+// and the run carries out what it says.
 
 #include "drop_window/core/RunLifecycle.h"
 
@@ -16,19 +18,23 @@ constexpr unsigned kPauseCommand = 0x0020;
 constexpr unsigned kSleepWhenDoneCommand = 0x0030;
 constexpr unsigned kShutDownWhenDoneCommand = 0x0040;
 
+struct RunMenuMarks {
+    bool Checked = false;
+    bool Enabled = false;
+};
+
 struct RunMenuItem {
     unsigned Command;
     const wchar_t* Text;
+    RunMenuMarks (*Marks)(const RunLifecycle& lifecycle);
+    RunAction (*Choose)(RunLifecycle& lifecycle);
 };
 // In menu order.
 extern const RunMenuItem kRunMenuItems[];
 extern const std::size_t kRunMenuItemCount;
 
-struct RunMenuMarks {
-    bool Checked = false;
-    bool Enabled = false;
-};
-// How the item with `command` shows as the lifecycle stands now.
+// How the item with `command` shows as the lifecycle stands now; unchecked
+// and greyed for a command that is no item of the run's.
 RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle);
 
 // What choosing the item with `command` does; none for a command that is no

@@ -18,11 +18,6 @@ const wchar_t kDropCaption[] = L"Drop .avs source file here:";
 const wchar_t kStopCaption[] = L"Stop";
 const wchar_t kBarName[] = L"Encode progress";
 
-const wchar_t kLowPriorityItem[] = L"Low priority";
-const wchar_t kPauseItem[] = L"Pause";
-const wchar_t kSleepWhenDoneItem[] = L"Sleep when done";
-const wchar_t kShutDownWhenDoneItem[] = L"Shut down when done";
-
 const wchar_t kToolTitle[] = L"TolvaneDrop";
 const wchar_t kErrorTitle[] = L"Error";
 const wchar_t kDoneTitle[] = L"Done";

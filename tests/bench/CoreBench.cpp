@@ -190,8 +190,8 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
         BurstPort port(text);
         RunLifecycle lifecycle;
         EncodeRun run(window, port, lifecycle, L".");
-        run.ExePath = L"tolvane.exe";
-        run.SourceFile = L"clip.avs";
+        run.SetExePath(L"tolvane.exe");
+        run.SetNextRun(L"clip.avs", L"");
         run.RunEncode();
         // Busy, the waiting text, the last line's status and fraction, the box
         // of an encode that ended without ENC_END, idle.

@@ -17,10 +17,12 @@
 // message to this process (another process's caption is read from Wine's
 // server).
 
+#include "drop_window/PollWaits.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/Layout.h"
 #include "drop_window/core/RunLifecycle.h"
 #include "encoder_link/core/CommandLine.h"
+#include "encoder_link/core/EncodeError.h"
 #include "win32/Dpi.h"
 #include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
@@ -172,15 +174,8 @@ class StatusFloor final : public RunWindow, public MessageFilter {
     void DestroyWindow() override { ::DestroyWindow(window_); }
 
     PollWait WaitForNextPoll(void* outputEvent) override {
-        switch (pollTimer_.Wait(
-            *this, [this] { return gone_; }, static_cast<HANDLE>(outputEvent))) {
-        case PumpEnd::Signalled:
-            return PollWait::OutputArrived;
-        case PumpEnd::DeadlinePassed:
-            return PollWait::PollDue;
-        default:
-            return PollWait::WindowGoes;
-        }
+        return WaitForPoll(
+            pollTimer_, *this, [this] { return gone_; }, outputEvent);
     }
 
     bool PreTranslate(MSG&) override { return false; }
@@ -201,7 +196,7 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         switch (message) {
         case kStartMessage: {
             const std::wstring folder = ModulePath().substr(0, ModulePath().rfind(L'\\') + 1);
-            run_.ExePath = folder + L"tolvane.exe";
+            run_.SetExePath(folder + L"tolvane.exe");
             run_.Drop({source_}, false, false);
             return 0;
         }

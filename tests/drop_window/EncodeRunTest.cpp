@@ -62,10 +62,10 @@ TEST_F(Handling, StatusTextsOfTheWholeEncode) {
     EXPECT_EQ(window.LastStatus(),
               L"\r\n\r\nTolvane v1.0 beta\r\nWaiting for compressor selection.");
     Handle(L"INIT 65552");
-    EXPECT_EQ(run.EncoderWindow, 65552);
+    EXPECT_EQ(run.Progress().EncoderWindow(), 65552);
     Handle(L"enc_start 2 300");
-    EXPECT_EQ(run.PassCount, 2);
-    EXPECT_EQ(run.FrameCount, 300);
+    EXPECT_EQ(run.Progress().PassCount(), 2);
+    EXPECT_EQ(run.Progress().FrameCount(), 300);
     Handle(L"PASS_START");
     Handle(L"PROGRESS 100 1536 25 4000");
     EXPECT_EQ(window.LastStatus(),
@@ -78,9 +78,9 @@ TEST_F(Handling, StatusTextsOfTheWholeEncode) {
     EXPECT_EQ(window.LastStatus(),
               L"\r\nPass 2/2 (100%)\r\nFrame 300/300 (30.5 FPS)\r\nSize: 2 MB\r\nETA 0:00:00");
     EXPECT_DOUBLE_EQ(window.Only(L"progress").back().Fraction, 1.0);
-    EXPECT_FALSE(run.Succeeded);
+    EXPECT_FALSE(run.Progress().Succeeded());
     Handle(L"ENC_END");
-    EXPECT_TRUE(run.Succeeded);
+    EXPECT_TRUE(run.Progress().Succeeded());
     EXPECT_TRUE(window.Only(L"error").empty());
 }
 
@@ -137,7 +137,9 @@ TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
         {L"", L"INIT", L"Argument 0 is missing"},
         {L"", L"ERROR", L"Argument 0 is missing"},
         {L"", L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
-        {L"", L"INIT 4294967295", L"Argument 0 is too large"},
+        {L"", L"INIT 4294967296", L"Argument 0 is too large"},
+        {L"", L"INIT -2147483649", L"Argument 0 is too large"},
+        {L"", L"ENC_START 2147483648 1", L"Argument 0 is too large"},
         {L"", L"ENC_START 2", L"Argument 1 is missing"},
         {L"ENC_START 1 10", L"PROGRESS 1 2 3", L"Argument 3 is missing"},
         {L"ENC_START 1 10", L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
@@ -162,6 +164,27 @@ TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
         EXPECT_EQ(description.rfind(c.Fault, 0), 0u) << c.Line << " gave: " << description;
         EXPECT_NE(description.find(std::wstring(L"\"") + c.Line + L"\""), std::wstring::npos)
             << description;
+    }
+}
+
+// A window handle is 32 bits wide, and a 64-bit encoder may write it
+// unsigned: every value from -2^31 to 2^32 - 1 names a window.
+TEST_F(Handling, InitTakesAHandleWrittenSignedOrUnsigned) {
+    const struct {
+        const wchar_t* Line;
+        uint32_t Window;
+    } cases[] = {
+        {L"INIT 0", 0},
+        {L"INIT 2147483647", 0x7FFFFFFFu},
+        {L"INIT 2147483648", 0x80000000u},
+        {L"INIT 3000000000", 3000000000u},
+        {L"INIT 4294967295", 0xFFFFFFFFu},
+        {L"INIT -1", 0xFFFFFFFFu},
+        {L"INIT -2147483648", 0x80000000u},
+    };
+    for (const auto& c : cases) {
+        Handle(c.Line);
+        EXPECT_EQ(run.Progress().EncoderWindow(), c.Window) << c.Line;
     }
 }
 
@@ -223,9 +246,8 @@ class Running : public testing::Test {
         return kinds;
     }
     RunAction Run() {
-        run.ExePath = L"C:\\tool\\tolvane.exe";
-        run.SourceFile = L"C:\\clips\\a.avs";
-        run.Options = L"-x l -2";
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
+        run.SetNextRun(L"C:\\clips\\a.avs", L"-x l -2");
         return run.RunEncode();
     }
 };
@@ -242,13 +264,15 @@ TEST_F(Running, SuccessEndsWithTheDoneBoxAfterIdle) {
     EXPECT_EQ(window.Only(L"status")[0].Text, L"\r\n\r\nWaiting for Tolvane to start...");
     EXPECT_EQ(window.Only(L"info")[0].Text, L"Done: Encode completed successfully!");
     EXPECT_EQ(port.Closes, 1);
+    EXPECT_EQ(port.CloseCalls, 1);
+    EXPECT_EQ(port.CloseCallsBeforeEnd, 0);
 }
 
 // A drop takes the file and the check boxes' options for the next run and
 // arms the start timer, whose firing starts the run; what the lifecycle
 // refuses leaves the next run as it was.
 TEST_F(Running, DropArmsTheTimerWhoseFiringStartsTheRunOnTheDroppedFile) {
-    run.ExePath = L"C:\\tool\\tolvane.exe";
+    run.SetExePath(L"C:\\tool\\tolvane.exe");
     run.Drop({L"C:\\clips\\one.avs", L"C:\\clips\\two.avs"}, true, true); // two files
     run.Drop({L"C:\\clips\\first.avs"}, false, true);
     run.Drop({L"C:\\clips\\second.avs"}, true, false); // before the timer: replaces the first
@@ -404,6 +428,8 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
         }
         EXPECT_EQ(lifecycle.State(), RunState::Idle);
         EXPECT_EQ(port.Closes, 1);
+        EXPECT_EQ(port.CloseCalls, 1);
+        EXPECT_EQ(port.CloseCallsBeforeEnd, 0);
     }
 }
 
@@ -443,6 +469,8 @@ TEST_F(Running, FailuresGoThroughTheOneErrorPath) {
         EXPECT_EQ(errors[0].Text.rfind(c.Description, 0), 0u) << c.Name;
         EXPECT_EQ(w.Calls.back().What, L"idle") << c.Name; // no Done box, even after ENC_END
         EXPECT_EQ(p.Closes, 1) << c.Name;
+        EXPECT_EQ(p.CloseCalls, 1) << c.Name;
+        EXPECT_EQ(p.CloseCallsBeforeEnd, 1) << c.Name; // the failure came first
     }
 }
 
@@ -453,6 +481,8 @@ TEST_F(Running, ClosingWindowEndsTheLoopWithoutLayoutOrBox) {
     Run();
     EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"busy", L"wait", L"wait"}));
     EXPECT_EQ(port.Closes, 1);
+    EXPECT_EQ(port.CloseCalls, 1);
+    EXPECT_EQ(port.CloseCallsBeforeEnd, 1); // let go while it runs
     EXPECT_EQ(port.Polls.size(), 1u);
 }
 
@@ -501,14 +531,27 @@ TEST_F(Running, OutputBetweenPollsIsHandledInOrderAndShownAtTheNextPoll) {
 TEST_F(Running, EachRunStartsWithFreshCounters) {
     port.Polls = {{L"INIT 9", L"ENC_START 2 10", L"PASS_START", L"ENC_END"}};
     Run();
-    EXPECT_TRUE(run.Succeeded);
+    EXPECT_TRUE(run.Progress().Succeeded());
     port.Polls = {{L"PASS_START"}};
     Run();
-    EXPECT_FALSE(run.Succeeded);
-    EXPECT_EQ(run.EncoderWindow, 0);
-    EXPECT_EQ(run.PassCount, 0);
-    EXPECT_EQ(run.FrameCount, 0);
-    EXPECT_EQ(run.CurrentPass, 1);
+    EXPECT_FALSE(run.Progress().Succeeded());
+    EXPECT_EQ(run.Progress().EncoderWindow(), 0u);
+    EXPECT_EQ(run.Progress().PassCount(), 0);
+    EXPECT_EQ(run.Progress().FrameCount(), 0);
+    EXPECT_EQ(run.Progress().CurrentPass(), 1);
+
+    // An ERROR explains its own run's end only: the next run that ends
+    // unfinished says so again.
+    window.Calls.clear();
+    port.Polls = {{L"ENC_START 1 10", L"ERROR :Cannot open file"}};
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure").size(), 0u);
+    port.Polls = {{L"ENC_START 1 10"}};
+    port.ExitCodeValue = 1;
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure"),
+              (std::vector<std::wstring>{
+                  L"Tolvane exited before reporting the end of the encode (exit code 1)."}));
 }
 
 // The user closes the window during a run and answers Yes: the run goes on
@@ -543,6 +586,8 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
     ASSERT_EQ(window.Only(L"ask").size(), 1u);
     EXPECT_EQ(window.Only(L"ask")[0].Text, L"An encode is running. Stop it and close TolvaneDrop?");
     EXPECT_EQ(port.Closes, 1);
+    EXPECT_EQ(port.CloseCalls, 1);
+    EXPECT_EQ(port.CloseCallsBeforeEnd, 0); // it exited first
     EXPECT_EQ(lifecycle.State(), RunState::Closed);
 }
 
@@ -592,9 +637,8 @@ class Holding : public testing::Test {
     RunAction Run() {
         lifecycle.Drop(1);
         lifecycle.StartTimerFired();
-        run.ExePath = L"C:\\tool\\tolvane.exe";
-        run.SourceFile = L"C:\\clips\\clip one.avs";
-        run.Options = L"-x l";
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
+        run.SetNextRun(L"C:\\clips\\clip one.avs", L"-x l");
         return run.RunEncode();
     }
 };
@@ -634,6 +678,7 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         port.FailStart = c.FailStart;
         port.FailRead = c.FailRead;
         port.Closes = 0;
+        port.CloseCalls = 0;
         bool heldUnderABox = false;
         window.OnCall = [&](const std::wstring& what) {
             if (what == L"info" || what == L"failure") {
@@ -667,6 +712,10 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         EXPECT_FALSE(holds.HoldsAnything());
         EXPECT_FALSE(port.Suspended);
         EXPECT_EQ(port.Closes, 1);
+        EXPECT_EQ(port.CloseCalls,
+                  c.AtFirstWait == Act::SessionEnds || c.AtFirstWait == Act::PauseThenSessionEnds
+                      ? 2
+                      : 1); // the window's end lets go once more
         if (c.FailStart) {
             EXPECT_EQ(std::count(holds.Calls.begin(), holds.Calls.end(),
                                  L"awake TolvaneDrop is encoding clip one.avs"),
@@ -982,7 +1031,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
         RecordingHolds holds;
         RecordingPower power;
         EncodeRun run{window, port, lifecycle, L".", holds, power};
-        run.ExePath = L"C:\\tool\\tolvane.exe";
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
         port.Polls = c.Polls;
         port.FailStart = c.FailStart;
         if (c.Refused) {
@@ -1113,6 +1162,195 @@ TEST(WhenDoneEnd, TheToolsCloseOrTheSessionsEndUnderTheCountdownLeaveTheComputer
 // Running out of memory anywhere in a run, in the run's own work or in what
 // the window does for it, ends the run through its error path; nothing leaves
 // RunEncode.
+// Every box is modal: while it is open, its own message loop dispatches the
+// window's close request or the session's end. The run counts each box as
+// open while the window's call lasts, and carries out what a close under it
+// asked only once the call has returned; the session's end goes at once.
+TEST(Boxes, ACloseOrTheSessionsEndUnderEachBoxIsCarriedOutOnceItHasReturned) {
+    enum class Source {
+        EncoderError,
+        Unfinished,
+        ErrorPath,
+        Done,
+        Countdown,
+        AwakeAgain,
+        PowerFailure,
+        CloseQuestion,
+        HiddenNotice
+    };
+    const struct {
+        const char* Name;
+        Source From;
+        const wchar_t* Box; // the kind of box the event comes under
+        bool SessionEnds;   // else a close request
+        std::vector<std::wstring> Trace;
+    } cases[] = {
+        {"ERROR, close",
+         Source::EncoderError,
+         L"error",
+         false,
+         {L"error", L"answered", L"ask", L"destroy"}},
+        {"ERROR, session",
+         Source::EncoderError,
+         L"error",
+         true,
+         {L"error", L"destroy", L"answered", L"destroy"}},
+        {"unfinished, close",
+         Source::Unfinished,
+         L"failure",
+         false,
+         {L"failure", L"answered", L"destroy"}},
+        {"unfinished, session",
+         Source::Unfinished,
+         L"failure",
+         true,
+         {L"failure", L"destroy", L"answered"}},
+        {"error path, close",
+         Source::ErrorPath,
+         L"failure",
+         false,
+         {L"failure", L"answered", L"destroy"}},
+        {"error path, session",
+         Source::ErrorPath,
+         L"failure",
+         true,
+         {L"failure", L"destroy", L"answered"}},
+        {"Done, close", Source::Done, L"info", false, {L"idle", L"info", L"answered", L"destroy"}},
+        {"Done, session", Source::Done, L"info", true, {L"idle", L"info", L"destroy", L"answered"}},
+        {"countdown, close",
+         Source::Countdown,
+         L"countdown",
+         false,
+         {L"idle", L"countdown", L"end countdown", L"answered", L"destroy"}},
+        {"countdown, session",
+         Source::Countdown,
+         L"countdown",
+         true,
+         {L"idle", L"countdown", L"destroy", L"answered"}},
+        {"awake again, close",
+         Source::AwakeAgain,
+         L"info",
+         false,
+         {L"idle", L"countdown", L"info", L"answered", L"destroy"}},
+        {"awake again, session",
+         Source::AwakeAgain,
+         L"info",
+         true,
+         {L"idle", L"countdown", L"info", L"destroy", L"answered"}},
+        {"refused shutdown, close",
+         Source::PowerFailure,
+         L"failure",
+         false,
+         {L"idle", L"countdown", L"failure", L"answered", L"destroy"}},
+        {"refused shutdown, session",
+         Source::PowerFailure,
+         L"failure",
+         true,
+         {L"idle", L"countdown", L"failure", L"destroy", L"answered"}},
+        // A close under the close question asks the same: the answer decides.
+        {"close question, close",
+         Source::CloseQuestion,
+         L"ask",
+         false,
+         {L"ask", L"answered", L"destroy"}},
+        {"close question, session",
+         Source::CloseQuestion,
+         L"ask",
+         true,
+         {L"ask", L"destroy", L"answered", L"destroy"}},
+        {"hidden message, close",
+         Source::HiddenNotice,
+         L"info",
+         false,
+         {L"info", L"answered", L"destroy"}},
+        {"hidden message, session",
+         Source::HiddenNotice,
+         L"info",
+         true,
+         {L"info", L"destroy", L"answered"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        RecordingPower power;
+        EncodeRun run{window, port, lifecycle, L".", SystemHolds::None(), power};
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
+        bool fired = false;
+        window.UnderBox = [&](const std::wstring& box) {
+            if (fired || box != c.Box || (c.From == Source::AwakeAgain && power.Calls.empty())) {
+                return;
+            }
+            fired = true;
+            if (c.SessionEnds) {
+                run.Carry(lifecycle.SessionEnding());
+                run.LetGo(); // the window's WM_DESTROY
+            } else {
+                run.Carry(lifecycle.CloseRequested());
+            }
+            window.Calls.push_back({L"answered"});
+        };
+        int waits = 0;
+        window.OnWait = [&] {
+            if (++waits == 1 && c.From == Source::CloseQuestion) {
+                run.Carry(lifecycle.CloseRequested());
+            }
+            return lifecycle.KeepsPolling();
+        };
+        switch (c.From) {
+        case Source::EncoderError:
+            port.Polls = {{L"INIT 7", L"ERROR :Disk nearly full"}, {}};
+            break;
+        case Source::Unfinished:
+            port.Polls = {{L"ENC_START 1 10"}};
+            port.ExitCodeValue = 1;
+            break;
+        case Source::ErrorPath:
+            port.Polls = {{L"INIT x"}};
+            break;
+        case Source::Done:
+            port.Polls = {{L"ENC_END"}};
+            break;
+        case Source::Countdown:
+        case Source::AwakeAgain:
+            lifecycle.WhenDoneChosen(WhenDone::Sleep);
+            port.Polls = {{L"ENC_END"}};
+            break;
+        case Source::PowerFailure:
+            lifecycle.WhenDoneChosen(WhenDone::ShutDown);
+            power.ShutDownOutcome = {false, 5, L"Access is denied."};
+            port.Polls = {{L"ENC_END"}};
+            break;
+        case Source::CloseQuestion:
+            port.Polls = {{L"INIT 7"}, {}, {}};
+            break;
+        case Source::HiddenNotice:
+            break;
+        }
+        if (c.From == Source::HiddenNotice) {
+            run.ShowNotice(L"Dedicated", L"Hidden");
+        } else {
+            run.Drop({L"C:\\clips\\a.avs"}, false, false);
+            run.Carry(lifecycle.StartTimerFired());
+        }
+        std::vector<std::wstring> trace;
+        for (const auto& call : window.Calls) {
+            if (call.What != L"status" && call.What != L"progress" && call.What != L"wait" &&
+                call.What != L"busy" && call.What != L"arm" && call.What != L"cancel") {
+                trace.push_back(call.What);
+            }
+        }
+        EXPECT_TRUE(fired);
+        EXPECT_EQ(trace, c.Trace);
+        EXPECT_EQ(lifecycle.State(), RunState::Closed);
+        // Nothing acts on a computer whose user is closing the tool or leaving.
+        EXPECT_EQ(power.Calls.size(),
+                  c.From == Source::AwakeAgain || c.From == Source::PowerFailure ? 1u : 0u);
+        EXPECT_FALSE(lifecycle.AcceptsDrop());
+    }
+}
+
 TEST(RunningOutOfMemory, AnywhereInARunEndsItThroughTheErrorPath) {
     const std::vector<std::wstring> success{L"VERSION 1 0 :1",    L"ENC_START 1 10", L"PASS_START",
                                             L"PROGRESS 10 1 1 0", L"PASS_END",       L"ENC_END"};

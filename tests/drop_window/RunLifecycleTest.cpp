@@ -474,6 +474,10 @@ TEST(RunLifecycle, AChoiceOfWhatFollowsTheRunIsForThatRunOnly) {
          W::Sleep, true},
         {"the countdown answered", Then(kSleepCountdown, {E::CountdownActs}), W::Nothing,
          W::Nothing, true},
+        {"a Stop is for its own run only",
+         Then(kRunning,
+              {E::Stop, E::Taken, E::RunEnds, E::ShutDown, E::Drop, E::Timer, E::RunEnds}),
+         W::Nothing, W::ShutDown, true},
         {"a new run forgets the last end",
          Then(kSleepCountdown, {E::CountdownCancels, E::Drop, E::Timer}), W::Nothing, W::Nothing,
          true},
@@ -485,7 +489,7 @@ TEST(RunLifecycle, AChoiceOfWhatFollowsTheRunIsForThatRunOnly) {
         }
         EXPECT_EQ(lifecycle.WhenDoneChoice(), c.Choice) << c.Name;
         EXPECT_EQ(lifecycle.FinishedRunChoice(), c.Finished) << c.Name;
-        EXPECT_EQ(lifecycle.CanChooseWhenDone(), c.CanChoose) << c.Name;
+        EXPECT_EQ(lifecycle.CanChooseWhenDone(WhenDone::ShutDown), c.CanChoose) << c.Name;
     }
 }
 

@@ -234,6 +234,12 @@ TEST(Framing, LongestLineAndOneCharacterMore) {
                   0u)
             << testing::PrintToString(framer.OverlongLine().substr(0, 100));
         EXPECT_LT(framer.OverlongLine().size(), 400u);
+        // The whole text of the box, to its last character: the line's first
+        // 200 characters, the mark of the cut, the closing quote and stop.
+        EXPECT_TRUE(framer.OverlongLine() ==
+                    L"The encoder sent a line that grew past 1 MiB without CR LF, beginning \"" +
+                        std::wstring(200, L'x') + L"...\".")
+            << testing::PrintToString(framer.OverlongLine().substr(60));
         EXPECT_LT(framer.Pending().capacity(), 1000u);
         framer.TakeLines(L"C\r\n", views);
         EXPECT_TRUE(views.empty()) << "framed on after the fault";

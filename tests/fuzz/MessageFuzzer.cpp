@@ -501,8 +501,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ReplayPort port(batches);
     RunLifecycle fullLifecycle;
     EncodeRun fullRun(runWindow, port, fullLifecycle, separator);
-    fullRun.ExePath = L"tolvane.exe";
-    fullRun.SourceFile = L"clip.avs";
+    fullRun.SetExePath(L"tolvane.exe");
+    fullRun.SetNextRun(L"clip.avs", L"");
     fullRun.RunEncode();
     Require(port.Starts == 1 && port.Closes == 1, "encoder not started and closed once");
     Require(runWindow.Busy == 1 && runWindow.Idle == 1, "busy and idle layouts not shown once");
@@ -513,14 +513,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else {
         Require(port.Next == batches.size(), "run stopped before the last poll");
         // An encoder that exits without ENC_END or an ERROR is reported once more.
-        const bool unfinished = !run.Succeeded && window.ErrorBoxes == 0;
+        const bool unfinished = !run.Progress().Succeeded() && window.ErrorBoxes == 0;
         Require(runWindow.ErrorBoxes == window.ErrorBoxes + (unfinished ? 1 : 0),
                 "error boxes differ");
-        Require(runWindow.InfoBoxes == (run.Succeeded ? 1 : 0),
+        Require(runWindow.InfoBoxes == (run.Progress().Succeeded() ? 1 : 0),
                 "completion box does not follow ENC_END");
-        Require(fullRun.PassCount == run.PassCount && fullRun.FrameCount == run.FrameCount &&
-                    fullRun.CurrentPass == run.CurrentPass &&
-                    fullRun.EncoderWindow == run.EncoderWindow,
+        Require(fullRun.Progress().PassCount() == run.Progress().PassCount() &&
+                    fullRun.Progress().FrameCount() == run.Progress().FrameCount() &&
+                    fullRun.Progress().CurrentPass() == run.Progress().CurrentPass() &&
+                    fullRun.Progress().EncoderWindow() == run.Progress().EncoderWindow(),
                 "counters differ from line-by-line handling");
         // Shown once per poll, the status box and the bar end as line-by-line
         // showing leaves them.

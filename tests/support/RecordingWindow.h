@@ -1,7 +1,10 @@
 #pragma once
 // A RunWindow that records every call, in order, for tests of the encode run.
+// Its boxes are modal as the window's are: while one is open, UnderBox runs
+// with the box's kind, where a test does what the box's own message loop
+// would dispatch (a close request, the session's end, a key).
 
-#include "drop_window/core/EncodeRun.h"
+#include "drop_window/core/RunWindow.h"
 
 #include <functional>
 #include <string>
@@ -33,6 +36,11 @@ struct RecordingWindow : RunWindow {
     // The answer of every countdown: true to act, as its first button or
     // the count's end; the test may close or end the window here.
     std::function<bool(WhenDone action)> Countdown = [](WhenDone) { return true; };
+    // False for a system on which nothing can count down.
+    bool CanCountDown = true;
+    // Runs while each box is open ("error", "failure", "info", "ask",
+    // "countdown"), before its answer.
+    std::function<void(const std::wstring& box)> UnderBox = [](const std::wstring&) {};
     // Whether the window is minimised now.
     bool Minimised = false;
 
@@ -41,10 +49,10 @@ struct RecordingWindow : RunWindow {
     void SetStatusText(const std::wstring& text) override { Record(L"status", text); }
     void SetProgress(double fraction) override { Record(L"progress", L"", fraction); }
     bool IsMinimised() const override { return Minimised; }
-    void ShowEncoderError(const wchar_t* text) override { Record(L"error", text); }
-    void ShowRunFailure(const wchar_t* text) override { Record(L"failure", text); }
+    void ShowEncoderError(const wchar_t* text) override { Box(L"error", text); }
+    void ShowRunFailure(const wchar_t* text) override { Box(L"failure", text); }
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
-        Record(L"info", std::wstring(title) + L": " + text);
+        Box(L"info", std::wstring(title) + L": " + text);
     }
     PollWait WaitForNextPoll(void*) override {
         if (arrivals_ < ArrivalsPerWait) {
@@ -57,12 +65,15 @@ struct RecordingWindow : RunWindow {
         return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
     }
     bool AskYesNo(const wchar_t* question) override {
-        Record(L"ask", question);
+        Box(L"ask", question);
         return Answer(question);
     }
-    bool CountDown(WhenDone action) override {
-        Record(L"countdown", action == WhenDone::Sleep ? L"sleep" : L"shut down");
-        return Countdown(action);
+    CountdownEnd CountDown(WhenDone action) override {
+        if (!CanCountDown) {
+            return CountdownEnd::NotShown;
+        }
+        Box(L"countdown", action == WhenDone::Sleep ? L"sleep" : L"shut down");
+        return Countdown(action) ? CountdownEnd::Act : CountdownEnd::Cancelled;
     }
     void CancelCountdown() override { Record(L"end countdown"); }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
@@ -95,6 +106,10 @@ struct RecordingWindow : RunWindow {
 
   private:
     int arrivals_ = 0;
+    void Box(const std::wstring& what, const std::wstring& text) {
+        Record(what, text);
+        UnderBox(what);
+    }
     void Record(const std::wstring& what, const std::wstring& text = L"", double fraction = 0) {
         OnCall(what);
         Calls.push_back({what, text, fraction});

@@ -11,7 +11,10 @@
 // reported the encoder's end and CloseEncoder (before, the process still
 // runs: STILL_ACTIVE; after, its handle is closed: 0), and CloseEncoder closes
 // only what a start left open, so Closes counts the closes that closed
-// something: once a run, however often the run asks.
+// something: once a run, however often the run asks. CloseCalls counts every
+// call, and CloseCallsBeforeEnd those that came while the encoder still ran
+// (before the read that reported its end): a run that lets go early, or
+// twice, shows there.
 
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderPort.h"
@@ -28,6 +31,8 @@ struct ScriptedPort : EncoderPort {
     bool FailStart = false;
     bool FailRead = false;          // the read after the last scripted poll fails
     int Closes = 0;                 // CloseEncoder calls that closed a started encoder
+    int CloseCalls = 0;             // every CloseEncoder call
+    int CloseCallsBeforeEnd = 0;    // those while a started encoder had not ended
     std::wstring Started;           // exe|source|options of the last start
     std::vector<uint32_t> Requests; // the window of every close request
     std::vector<std::wstring> Controls;
@@ -68,6 +73,10 @@ struct ScriptedPort : EncoderPort {
     }
     void CloseEncoder() noexcept override {
         ResumeEncoder(); // as the real one does
+        ++CloseCalls;
+        if (open_ && !ended_) {
+            ++CloseCallsBeforeEnd;
+        }
         if (open_) {
             open_ = false;
             ++Closes;
