@@ -20,6 +20,10 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode
 constexpr UINT kStartDelayMs = 100;
+// After the session's query: long enough for the WM_ENDSESSION that follows
+// an end that every program allowed.
+constexpr UINT_PTR kSessionQueryTimer = 2;
+constexpr UINT kSessionQueryDelayMs = 5000;
 
 } // namespace
 
@@ -90,6 +94,11 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             run_.Carry(lifecycle_.StartTimerFired());
             return 0;
         }
+        if (wParam == kSessionQueryTimer) {
+            ::KillTimer(hwnd_, kSessionQueryTimer);
+            run_.Carry(lifecycle_.SessionQueryTimedOut());
+            return 0;
+        }
         break;
     case WM_COMMAND:
         if (LOWORD(wParam) == MainControls::kStopId && HIWORD(wParam) == BN_CLICKED) {
@@ -155,6 +164,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             dropRegistered_ = false;
         }
         ::KillTimer(hwnd_, kStartTimer);
+        ::KillTimer(hwnd_, kSessionQueryTimer);
         ::PostQuitMessage(0);
         return 0;
     default:
@@ -278,6 +288,10 @@ void frmTolvaneDrop::CancelCountdown() {
 
 void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
+}
+
+void frmTolvaneDrop::ArmSessionQueryTimer() {
+    ::SetTimer(hwnd_, kSessionQueryTimer, kSessionQueryDelayMs, nullptr);
 }
 
 void frmTolvaneDrop::ArmStartTimer() {

@@ -11,7 +11,9 @@
 EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
                      std::wstring decimalSeparator, SystemHolds& holds, PowerActions& power)
     : window_(window), encoder_(encoder), lifecycle_(lifecycle), holds_(holds), power_(power),
-      progress_(std::move(decimalSeparator)) {}
+      progress_(std::move(decimalSeparator)) {
+    lifecycle_.SetSleepAvailable(power_.CanSleep());
+}
 
 void EncodeRun::SetExePath(std::wstring exePath) {
     exePath_ = std::move(exePath);
@@ -96,6 +98,7 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
         // the user's pause.
         encoder_.ResumeEncoder();
         holds_.KeepAwake(keepAwakeReason_);
+        window_.ArmSessionQueryTimer();
         return RunAction::None;
     case RunAction::ApplyPriority:
         encoder_.SetLowPriority(lifecycle_.LowPriority());
@@ -187,10 +190,12 @@ RunAction EncodeRun::RunEncode() noexcept {
             window_.ShowIdle();
             return ShowDone();
         }
-        if (!lifecycle_.Stopped() && !progress_.ErrorReported()) {
+        if (!lifecycle_.Stopped() && !progress_.ErrorReported() &&
+            (exitCode != 0 || progress_.Started())) {
             // It died, or quit without saying why: after hours away, the user
             // must not take that for a Stop. The busy layout under the box
-            // shows how far it came.
+            // shows how far it came. An encoder that ends well before it
+            // began (its own question cancelled, say) has nothing to report.
             const RunAction next =
                 Notice(Box::RunFailure, UnfinishedEncodeText(exitCode).c_str(), kErrorTitle);
             if (lifecycle_.State() != RunState::Closed) {

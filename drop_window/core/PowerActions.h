@@ -41,6 +41,9 @@ class PowerActions {
     virtual PowerOutcome ShutDown() = 0;
     // Puts the computer to sleep; returns once it has woken again.
     virtual PowerOutcome Sleep() = 0;
+    // Whether the computer has a sleep state that Sleep can enter (true
+    // where that cannot be told).
+    virtual bool CanSleep() { return true; }
 
     // Does nothing and says it is done: for runs that have no computer to act
     // on (tests, benchmarks).

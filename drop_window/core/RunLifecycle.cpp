@@ -36,7 +36,6 @@ RunAction RunLifecycle::StartTimerFired() {
     state_ = RunState::Running;
     stopped_ = false;
     stopSent_ = false;
-    stopPressed_ = false;
     finishedWith_ = WhenDone::Nothing;
     return RunAction::StartRun;
 }
@@ -46,9 +45,8 @@ RunAction RunLifecycle::Stop() {
         return RunAction::None;
     }
     // Its mark waits for the request to be taken: a Stop that reached nobody
-    // (before INIT) explains nothing of the encoder's end.
+    // (before INIT) changes nothing, and explains nothing of the encoder's end.
     stopSent_ = true;
-    stopPressed_ = true;
     return RequestClose();
 }
 
@@ -83,9 +81,12 @@ RunAction RunLifecycle::LowPriorityToggled() {
     return IsRunning(state_) ? RunAction::ApplyPriority : RunAction::None;
 }
 
-bool RunLifecycle::CanChooseWhenDone(WhenDone /*choice*/) const {
-    // A tool that waits to close ends the run without success.
-    return state_ != RunState::Closing && state_ != RunState::Closed;
+bool RunLifecycle::CanChooseWhenDone(WhenDone choice) const {
+    // A run that a Stop or the tool's close ends has no success to follow.
+    if (state_ == RunState::Stopping || state_ == RunState::Closing || state_ == RunState::Closed) {
+        return false;
+    }
+    return choice != WhenDone::Sleep || sleepAvailable_;
 }
 
 RunAction RunLifecycle::WhenDoneChosen(WhenDone choice) {
@@ -132,9 +133,11 @@ RunAction RunLifecycle::SessionEnding() {
 }
 
 RunAction RunLifecycle::SessionQueried() {
-    if (!paused_ || resumedForQuery_) {
+    if (!paused_) {
         return RunAction::None;
     }
+    // Again at a second query: the encoder may answer this one too, and its
+    // timer starts anew.
     resumedForQuery_ = true;
     return RunAction::ResumeForSessionQuery;
 }
@@ -144,6 +147,11 @@ RunAction RunLifecycle::SessionEndCancelled() {
         return RunAction::None;
     }
     return RunAction::PauseEncoder;
+}
+
+RunAction RunLifecycle::SessionQueryTimedOut() {
+    // The same as the end's cancel, which a window that refused may never hear.
+    return SessionEndCancelled();
 }
 
 void RunLifecycle::BoxOpened() {
@@ -255,8 +263,8 @@ RunAction RunLifecycle::RunFinished() {
     case RunState::Stopping:
         state_ = RunState::Idle;
         // Just this once: the choice goes with its run, whatever the end. A
-        // user who pressed Stop is at the computer and wanted no end of it.
-        finishedWith_ = stopPressed_ ? WhenDone::Nothing : whenDone_;
+        // Stop that reached the encoder ended the run without success.
+        finishedWith_ = stopped_ ? WhenDone::Nothing : whenDone_;
         whenDone_ = WhenDone::Nothing;
         return RunAction::None;
     case RunState::Closing:

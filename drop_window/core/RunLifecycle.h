@@ -23,11 +23,19 @@
 // paused again, and Pause stays checked throughout. The encoder's priority is the user's
 // choice for the tool's lifetime, applied to the running encoder at once.
 //
+// Windows does not promise WM_ENDSESSION to a window that refused the end:
+// an encoder resumed for the query is paused again when the session has not
+// ended a few seconds later (the window's query timer), or at once when
+// Windows says that it goes on.
+//
 // What the computer does after a successful run (sleep, shut down) is chosen
 // for one run only: the run in progress, or while idle the next one. Every end
 // of that run clears the choice; only a run that ends in success, without a
-// Stop, has a countdown and then the action follow it. Nothing is kept for a
-// later day: a shutdown left chosen would surprise whoever forgot it.
+// Stop that reached the encoder, has a countdown and then the action follow
+// it. Nothing is kept for a later day: a shutdown left chosen would surprise
+// whoever forgot it. Once a Stop has reached the encoder, the run cannot
+// succeed, and neither item can be chosen until it has ended; nor can Sleep
+// on a computer without a sleep state that the tool can enter.
 
 #include "drop_window/core/PowerActions.h"
 
@@ -53,7 +61,8 @@ enum class RunAction {
     ResumeAndRequestEncoderClose, // resume the paused encoder, then as RequestEncoderClose
     PauseEncoder,                 // suspend the encoder
     ResumeEncoder,                // let the suspended encoder go on
-    ResumeForSessionQuery,        // let the paused encoder run to answer Windows; still paused
+    ResumeForSessionQuery,        // let the paused encoder run to answer Windows, and arm the
+                                  // query timer; still paused
     ApplyPriority,                // give the running encoder the priority LowPriority() says
     AskCloseQuestion,             // ask kCloseQuestion, then report QuestionAnswered
     AskLeaveRunning,              // ask kLeaveRunningQuestion, then report QuestionAnswered
@@ -86,10 +95,13 @@ class RunLifecycle {
     bool CanPause() const;
     bool Paused() const { return paused_; }
     bool LowPriority() const { return lowPriority_; }
-    // The system menu's choice of what follows a successful run; both of its
-    // items can be chosen until the tool waits to close.
+    // The system menu's choice of what follows a successful run; its items
+    // can be chosen but while a Stop or the tool's close ends the run, and
+    // Sleep only where the computer can sleep.
     WhenDone WhenDoneChoice() const { return whenDone_; }
     bool CanChooseWhenDone(WhenDone choice) const;
+    // Whether the computer has a sleep state to enter; it is asked once.
+    void SetSleepAvailable(bool available) { sleepAvailable_ = available; }
     // What the run that ended last had chosen, unless it was stopped; the
     // menu shows the choice cleared from that end on.
     WhenDone FinishedRunChoice() const { return finishedWith_; }
@@ -105,6 +117,8 @@ class RunLifecycle {
     // and then, if it does not end after all, says that it goes on.
     RunAction SessionQueried();
     RunAction SessionEndCancelled();
+    // The query timer has run out, and the session has not ended.
+    RunAction SessionQueryTimedOut();
     // The system menu's items were chosen.
     RunAction PauseToggled();
     RunAction LowPriorityToggled();
@@ -141,13 +155,13 @@ class RunLifecycle {
     bool closeRemembered_ = false; // a close request came while a box was open
     bool closeDelivered_ = false;  // while closing: the encoder's window took the request
     Question question_ = Question::None;
-    bool stopSent_ = false;    // the close request under way is a Stop's
-    bool stopPressed_ = false; // in this run, reached the encoder or not
+    bool stopSent_ = false; // the close request under way is a Stop's
     bool stopped_ = false;
     bool paused_ = false;
-    bool resumedForQuery_ = false;          // paused, but running to answer Windows' query
-    bool lowPriority_ = false;              // the tool's, not a run's: kept until the tool closes
-    WhenDone whenDone_ = WhenDone::Nothing; // for the run in progress, or the next
+    bool resumedForQuery_ = false; // paused, but running to answer Windows' query
+    bool lowPriority_ = false;     // the tool's, not a run's: kept until the tool closes
+    bool sleepAvailable_ = true;
+    WhenDone whenDone_ = WhenDone::Nothing;     // for the run in progress, or the next
     WhenDone finishedWith_ = WhenDone::Nothing; // what the last run's end may act on
     bool countdownOpen_ = false;
 };

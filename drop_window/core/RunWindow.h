@@ -65,6 +65,10 @@ class RunWindow {
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
 
+    // A one-shot timer of a few seconds after the session's query resumed a
+    // paused encoder; its firing is RunLifecycle::SessionQueryTimedOut.
+    virtual void ArmSessionQueryTimer() {}
+
     // The one-shot start timer (tmrStartEncode), and the window's end.
     virtual void ArmStartTimer() = 0;
     virtual void CancelStartTimer() = 0;

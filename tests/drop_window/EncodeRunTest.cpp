@@ -366,8 +366,21 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
          false,
          {L"busy", L"wait", L"failure", L"idle"},
          L" (exit code 3)."},
-        {"a clean exit that said nothing",
+        // Ended well before it began, as after its own question was cancelled.
+        {"a clean exit before ENC_START",
+         {{L"VERSION 1 0 1.0"}},
+         0,
+         false,
+         {L"busy", L"wait", L"idle"},
+         L""},
+        {"a failing exit before ENC_START",
          {{}},
+         2,
+         false,
+         {L"busy", L"wait", L"failure", L"idle"},
+         L" (exit code 2)."},
+        {"a clean exit after ENC_START",
+         {{L"ENC_START 1 10"}},
          0,
          false,
          {L"busy", L"wait", L"failure", L"idle"},
@@ -387,7 +400,7 @@ TEST(RunEnd, SaysWhatTheToolKnows) {
         {"a Stop", {{L"INIT 7"}, {}}, 0, true, {L"busy", L"wait", L"wait", L"idle"}, L""},
         // The request reached nobody: the encoder's exit that follows is unexplained.
         {"a Stop before INIT",
-         {{}, {}},
+         {{}, {L"ENC_START 1 10"}},
          0,
          true,
          {L"busy", L"wait", L"wait", L"failure", L"idle"},
@@ -1289,7 +1302,7 @@ TEST(Boxes, ACloseOrTheSessionsEndUnderEachBoxIsCarriedOutOnceItHasReturned) {
             } else {
                 run.Carry(lifecycle.CloseRequested());
             }
-            window.Calls.push_back({L"answered"});
+            window.Calls.push_back({L"answered", L"", 0});
         };
         int waits = 0;
         window.OnWait = [&] {

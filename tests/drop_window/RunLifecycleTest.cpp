@@ -22,6 +22,7 @@ enum class Event {
     SessionEnds,   // the Windows session ends
     SessionQuery,  // Windows asks whether the session may end
     SessionGoesOn, // and then says it does not end after all
+    QueryTimeout,  // the session has not ended a few seconds after the query
     BoxOpens,      // one of the tool's boxes, or a question the window asks
     BoxCloses,     // a box that is no question is answered
     Yes,           // the open question is answered
@@ -57,6 +58,8 @@ RunAction Apply(RunLifecycle& lifecycle, Event event) {
         return lifecycle.SessionQueried();
     case Event::SessionGoesOn:
         return lifecycle.SessionEndCancelled();
+    case Event::QueryTimeout:
+        return lifecycle.SessionQueryTimedOut();
     case Event::BoxOpens:
         lifecycle.BoxOpened();
         return RunAction::None;
@@ -265,7 +268,18 @@ const Case kCases[] = {
     // it is paused again if the session goes on, and Pause stays checked.
     {"SessionQueryWhilePausedResumesTheEncoder", kPaused, E::SessionQuery, A::ResumeForSessionQuery,
      S::Running},
-    {"SecondSessionQueryResumesNothingMore", kPausedAndAsked, E::SessionQuery, A::None, S::Running},
+    {"SecondSessionQueryArmsTheTimerAgain", kPausedAndAsked, E::SessionQuery,
+     A::ResumeForSessionQuery, S::Running},
+    // Windows may send no WM_ENDSESSION to a window that refused the end.
+    {"QueryTimeoutPausesTheEncoderAgain", kPausedAndAsked, E::QueryTimeout, A::PauseEncoder,
+     S::Running},
+    {"QueryTimeoutAfterTheSessionWentOnDoesNothing", Then(kPausedAndAsked, {E::SessionGoesOn}),
+     E::QueryTimeout, A::None, S::Running},
+    {"QueryTimeoutAfterPauseWasUncheckedDoesNothing", Then(kPausedAndAsked, {E::Pause}),
+     E::QueryTimeout, A::None, S::Running},
+    {"QueryTimeoutAfterTheRunDoesNothing", Then(kPausedAndAsked, {E::RunEnds}), E::QueryTimeout,
+     A::None, S::Idle},
+    {"QueryTimeoutWithoutAQueryDoesNothing", kPaused, E::QueryTimeout, A::None, S::Running},
     {"SessionQueryWhileRunningDoesNothing", kRunning, E::SessionQuery, A::None, S::Running},
     {"SessionQueryWhileIdleDoesNothing", kIdle, E::SessionQuery, A::None, S::Idle},
     {"SessionGoingOnPausesAgain", kPausedAndAsked, E::SessionGoesOn, A::PauseEncoder, S::Running},
@@ -454,11 +468,13 @@ TEST(RunLifecycle, AChoiceOfWhatFollowsTheRunIsForThatRunOnly) {
         {"chosen during the run", Then(kRunning, {E::ShutDown, E::RunEnds}), W::Nothing,
          W::ShutDown, true},
         {"while paused", Then(kPaused, {E::Sleep, E::RunEnds}), W::Nothing, W::Sleep, true},
-        {"while stopping", Then(kStopping, {E::Sleep}), W::Sleep, W::Nothing, true},
+        {"while stopping", Then(kStopping, {E::Sleep}), W::Nothing, W::Nothing, false},
         {"a Stop taken", Then(kRunning, {E::Sleep, E::Stop, E::Taken, E::RunEnds}), W::Nothing,
          W::Nothing, true},
         {"a Stop that reached nobody", Then(kRunning, {E::Sleep, E::Stop, E::NotTaken, E::RunEnds}),
-         W::Nothing, W::Nothing, true},
+         W::Nothing, W::Sleep, true},
+        {"a Stop taken greys the items", Then(kRunning, {E::ShutDown, E::Stop, E::Taken}),
+         W::ShutDown, W::Nothing, false},
         {"chosen after a Stop", Then(kStopping, {E::Sleep, E::RunEnds}), W::Nothing, W::Nothing,
          true},
         {"the tool closing", Then(kRunning, {E::Sleep, E::Close, E::BoxOpens, E::Yes}), W::Sleep,
@@ -536,6 +552,36 @@ TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
     EXPECT_FALSE(ChooseRunMenuItem(kClose, lifecycle).has_value());
     EXPECT_FALSE(ChooseRunMenuItem(kMove, lifecycle).has_value());
     EXPECT_TRUE(lifecycle.Paused());
+}
+
+// Modern Standby computers have no sleep state that the tool can enter: the
+// sleep item is greyed there and cannot be chosen; the shutdown item is not.
+TEST(RunMenu, SleepIsGreyedOnAComputerThatCannotSleep) {
+    RunLifecycle lifecycle;
+    lifecycle.SetSleepAvailable(false);
+    EXPECT_FALSE(MarksOf(kSleepWhenDoneCommand, lifecycle).Enabled);
+    EXPECT_TRUE(MarksOf(kShutDownWhenDoneCommand, lifecycle).Enabled);
+    ChooseRunMenuItem(kSleepWhenDoneCommand, lifecycle);
+    EXPECT_EQ(lifecycle.WhenDoneChoice(), WhenDone::Nothing);
+    ChooseRunMenuItem(kShutDownWhenDoneCommand, lifecycle);
+    EXPECT_EQ(lifecycle.WhenDoneChoice(), WhenDone::ShutDown);
+}
+
+// The encoder runs to answer Windows' query, but the user's Pause stays
+// checked until the user unchecks it, whatever Windows does next.
+TEST(SessionQuery, PauseStaysCheckedThroughTheQueryAndItsEnds) {
+    for (const Event after : {E::SessionGoesOn, E::QueryTimeout, E::SessionQuery}) {
+        RunLifecycle lifecycle;
+        for (const Event event : kPausedAndAsked) {
+            Apply(lifecycle, event);
+            if (event == E::SessionQuery) {
+                EXPECT_TRUE(MarksOf(kPauseCommand, lifecycle).Checked);
+            }
+        }
+        Apply(lifecycle, after);
+        EXPECT_TRUE(lifecycle.Paused());
+        EXPECT_TRUE(MarksOf(kPauseCommand, lifecycle).Checked);
+    }
 }
 
 } // namespace

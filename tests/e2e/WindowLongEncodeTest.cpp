@@ -88,8 +88,11 @@ TEST(WindowLongEncodeTest, AnEncoderThatEndsWithoutSayingSoIsReported) {
     } cases[] = {
         {"an exit in the middle", "write VERSION 1 0 :1\nwrite ENC_START 1 10\nexit 3\n", L"Error",
          kUnfinished + std::wstring(L"3).")},
-        {"ENC_END without CR LF", "write VERSION 1 0 :1\nraw ENC_END\nexit 0\n", L"Error",
+        {"ENC_END without CR LF",
+         "write VERSION 1 0 :1\nwrite ENC_START 1 10\nraw ENC_END\nexit 0\n", L"Error",
          kUnfinished + std::wstring(L"0).")},
+        {"a failing exit before it began", "write VERSION 1 0 :1\nexit 2\n", L"Error",
+         kUnfinished + std::wstring(L"2).")},
         {"a crash", "write VERSION 1 0 :1\nexit 3221225477\n", L"Error",
          kUnfinished + std::wstring(L"0xC0000005).")},
         {"ENC_END and a failing exit", "write ENC_END\nexit 5\n", L"Done",
@@ -101,6 +104,15 @@ TEST(WindowLongEncodeTest, AnEncoderThatEndsWithoutSayingSoIsReported) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(DropScript(tool, L"clip.avs", c.Script));
         EXPECT_TRUE(BoxEndsTheRun(tool, c.Title, c.Text));
+    }
+    {
+        // It ended well before it began, as after its own question was
+        // cancelled: back to idle without a word.
+        SCOPED_TRACE("a clean exit before ENC_START");
+        ASSERT_TRUE(StartRun(tool, "write VERSION 1 0 :1\nsleep 500\nexit 0\n",
+                             L"Waiting for compressor selection."));
+        EXPECT_TRUE(WaitUntil([&] { return tool.IsIdle(); })) << tool.VisibleControls();
+        EXPECT_TRUE(NoBoxShows(tool));
     }
     SCOPED_TRACE("a Stop");
     ASSERT_TRUE(StartRunUntilClose(tool));
@@ -203,6 +215,33 @@ TEST(WindowLongEncodeTest, APausedEncoderRunsToAnswerTheSessionsEndAndIsPausedAg
     EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "Pause was no longer checked";
     ASSERT_TRUE(StopEndsTheRun(tool, encoder));
     EXPECT_TRUE(NoBoxShows(tool));
+}
+
+// Windows does not promise WM_ENDSESSION to a window that refused the end:
+// after a query alone, the encoder is paused again a few seconds later.
+TEST(WindowLongEncodeTest, AQueryThatNoEndFollowsLeavesTheEncoderPausedAgain) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(StartTicking(tool));
+    const RunningEncoder encoder(tool);
+    ASSERT_TRUE(encoder);
+    tool.ChooseMenuItem(kPauseCommand);
+    ::Sleep(kSettleMs);
+    std::string tick = Tick(tool);
+
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "it did not run to answer";
+    // The tool's timer runs 5 s from the query; no WM_ENDSESSION comes.
+    EXPECT_TRUE(WaitUntil([&] { return !EncoderWindowAnswers(kSettleMs); }, 15000))
+        << "still running long after the query";
+    ::Sleep(kSettleMs);
+    tick = Tick(tool);
+    ::Sleep(1000); // twenty frames, were it running
+    EXPECT_EQ(Tick(tool), tick) << "the encoder went on after a query that no end followed";
+
+    tool.ChooseMenuItem(kPauseCommand);
+    EXPECT_TRUE(WaitUntil([&] { return Tick(tool) != tick; })) << "Pause was no longer checked";
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
 }
 
 TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) {

@@ -512,8 +512,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Require(runWindow.InfoBoxes == 0, "completion shown after a fault");
     } else {
         Require(port.Next == batches.size(), "run stopped before the last poll");
-        // An encoder that exits without ENC_END or an ERROR is reported once more.
-        const bool unfinished = !run.Progress().Succeeded() && window.ErrorBoxes == 0;
+        // An encoder that exits without ENC_END or an ERROR is reported once
+        // more, once it had begun (this one exits with code 0).
+        const bool unfinished =
+            !run.Progress().Succeeded() && window.ErrorBoxes == 0 && run.Progress().Started();
         Require(runWindow.ErrorBoxes == window.ErrorBoxes + (unfinished ? 1 : 0),
                 "error boxes differ");
         Require(runWindow.InfoBoxes == (run.Progress().Succeeded() ? 1 : 0),

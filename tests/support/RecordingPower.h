@@ -11,6 +11,9 @@ struct RecordingPower : PowerActions {
     std::vector<std::wstring> Calls;
     PowerOutcome SleepOutcome;
     PowerOutcome ShutDownOutcome;
+    bool SleepAvailable = true;
+
+    bool CanSleep() override { return SleepAvailable; }
 
     PowerOutcome ShutDown() override {
         Calls.push_back(L"shut down");

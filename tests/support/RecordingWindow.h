@@ -14,7 +14,8 @@ struct RecordingWindow : RunWindow {
     struct Call {
         // "busy", "idle", "status", "progress", "error", "failure", "info",
         // "ask" (Text the question), "wait" (a poll's wait), "arrival"
-        // (output arrived during it), "paused" (Text "yes" or "no"), "arm"
+        // (output arrived during it), "paused" (Text "yes" or "no"), "query
+        // timer" (armed after the session's query), "arm"
         // and "cancel" (the start timer), "destroy" (the window), "countdown"
         // (Text "sleep" or "shut down") and "end countdown"
         std::wstring What;
@@ -77,6 +78,7 @@ struct RecordingWindow : RunWindow {
     }
     void CancelCountdown() override { Record(L"end countdown"); }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
+    void ArmSessionQueryTimer() override { Record(L"query timer"); }
     void ArmStartTimer() override { Record(L"arm"); }
     void CancelStartTimer() override { Record(L"cancel"); }
     void DestroyWindow() override { Record(L"destroy"); }
