@@ -260,13 +260,10 @@ RunAction EncodeRun::ActOnComputer(RunAction action) {
     if (!outcome.Done) {
         return Notice(Box::RunFailure, PowerFailureText(what, outcome).c_str(), kErrorTitle);
     }
-    if (what == WhenDone::Sleep) {
-        // Awake again: whoever comes back sees how the encode ended.
-        return Notice(Box::Info, kDoneText, kDoneTitle);
-    }
-    // A shutdown under way reaches the tool as the session's end, which the
-    // idle tool allows.
-    return RunAction::None;
+    // Awake again, or a shutdown asked for that another program or the user
+    // may still refuse: whoever comes back sees how the encode ended. A
+    // shutdown that goes on closes the idle tool under the box.
+    return Notice(Box::Info, kDoneText, kDoneTitle);
 }
 
 RunAction EncodeRun::Fail(const wchar_t* description) noexcept {

@@ -889,9 +889,12 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
          Act::Nothing,
          true,
          false,
-         {L"busy", L"idle", L"countdown"},
+         // Another program or the user may still refuse the shutdown: the
+         // Done box says how the encode ended, and a shutdown that goes on
+         // closes the idle tool under it.
+         {L"busy", L"idle", L"countdown", L"info"},
          {L"shut down"},
-         L""},
+         L"Done: Encode completed successfully!"},
         {"a success, the countdown cancelled",
          WhenDone::ShutDown,
          true,
