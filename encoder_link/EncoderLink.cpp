@@ -17,10 +17,6 @@ static_assert(sizeof(void*) != 4 || sizeof(SECURITY_ATTRIBUTES) == 12, "SECURITY
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOEXA) == 72, "STARTUPINFOEXA");
 
-[[noreturn]] void ThrowLinkError(const std::wstring& description) {
-    throw EncodeError{kEncoderLinkErrorNumber, description};
-}
-
 // A name no other pipe has: the process id and the performance counter,
 // with a new counter value on each try.
 std::wstring NewPipeName() {
@@ -28,10 +24,6 @@ std::wstring NewPipeName() {
     ::QueryPerformanceCounter(&counter);
     return L"\\\\.\\pipe\\TolvaneDrop." + HexText(::GetCurrentProcessId()) + L"." +
            HexText(static_cast<unsigned long long>(counter.QuadPart));
-}
-
-UINT ResolvedCodePage(UINT codePage) {
-    return codePage == CP_ACP ? ::GetACP() : codePage;
 }
 
 // The pipe's descriptor: only the tool's own user, who owns it, and SYSTEM
@@ -74,70 +66,6 @@ SECURITY_ATTRIBUTES Inheritable() {
 }
 
 } // namespace
-
-CodePageLayout LayoutOfCodePage(UINT codePage) {
-    CodePageLayout layout;
-    codePage = ResolvedCodePage(codePage);
-    if (codePage == CP_UTF8) {
-        layout.Utf8 = true;
-        return layout;
-    }
-    CPINFO info{};
-    if (!::GetCPInfo(codePage, &info)) {
-        return layout;
-    }
-    // LeadByte holds up to six inclusive ranges, ended by a pair of zeros.
-    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
-        for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
-            layout.LeadBytes[byte] = true;
-        }
-    }
-    return layout;
-}
-
-std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
-                            const char* bytes, std::size_t size) {
-    pendingBytes.append(bytes, size);
-    const std::size_t complete =
-        CompleteCharactersLength(pendingBytes.data(), pendingBytes.size(), layout);
-    std::wstring text;
-    if (complete > 0) {
-        const int ansiLength = static_cast<int>(complete);
-        const int length =
-            ::MultiByteToWideChar(codePage, 0, pendingBytes.data(), ansiLength, nullptr, 0);
-        if (length > 0) {
-            text.resize(static_cast<std::size_t>(length));
-            ::MultiByteToWideChar(codePage, 0, pendingBytes.data(), ansiLength, &text[0], length);
-        }
-    }
-    pendingBytes.erase(0, complete);
-    return text;
-}
-
-static_assert(kNoBestFitChars == WC_NO_BEST_FIT_CHARS, "WC_NO_BEST_FIT_CHARS");
-static_assert(kErrInvalidChars == WC_ERR_INVALID_CHARS, "WC_ERR_INVALID_CHARS");
-static_assert(kUtf8CodePage == CP_UTF8, "CP_UTF8");
-
-bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi) {
-    ansi.clear();
-    if (text.empty()) {
-        return true;
-    }
-    codePage = ResolvedCodePage(codePage);
-    const ExactConversion exact = ExactConversionFor(codePage);
-    const int wideLength = static_cast<int>(text.size());
-    BOOL usedDefaultChar = FALSE;
-    BOOL* const usedDefault = exact.AsksUsedDefaultChar ? &usedDefaultChar : nullptr;
-    const int size = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength, nullptr,
-                                           0, nullptr, usedDefault);
-    if (size <= 0 || usedDefaultChar) {
-        return false;
-    }
-    ansi.resize(static_cast<std::size_t>(size));
-    const int written = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength,
-                                              &ansi[0], size, nullptr, usedDefault);
-    return written == size && !usedDefaultChar;
-}
 
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();

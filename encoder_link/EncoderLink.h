@@ -6,9 +6,9 @@
 // close, and closes every handle after a run.
 
 #include "encoder_link/ProcessControl.h"
-#include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/EncoderPort.h"
+#include "win32/AnsiConversion.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>
@@ -95,18 +95,3 @@ class EncoderLink final : public EncoderPort {
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     SuspendedThreads suspended_;  // the encoder's threads while it is paused
 };
-
-// How a code page (CP_ACP for the ANSI one) builds its characters: UTF-8, or
-// the lead bytes of its double-byte characters (none for a single-byte one).
-CodePageLayout LayoutOfCodePage(UINT codePage);
-
-// Converts `pendingBytes` followed by `bytes` from the code page to wide text.
-// A character cut off at the end stays in `pendingBytes` for the next call,
-// so no character is ever split between two reads.
-std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
-                            const char* bytes, std::size_t size);
-
-// The form of `text` in the code page (CP_ACP for the ANSI one), or false if
-// a character has no exact counterpart there: a best-fit substitute would
-// name another file or change the arguments.
-bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi);
