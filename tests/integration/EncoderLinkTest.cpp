@@ -6,6 +6,7 @@
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 
+#include "win32/AnsiConversion.h"
 #include "win32/ScopedWin32.h"
 
 #include "LeakProbe.h"
