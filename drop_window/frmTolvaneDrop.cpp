@@ -24,6 +24,9 @@ constexpr UINT kStartDelayMs = 100;
 // an end that every program allowed.
 constexpr UINT_PTR kSessionQueryTimer = 2;
 constexpr UINT kSessionQueryDelayMs = 5000;
+// While a box is open during a run: 64 KiB of the pipe every 50 ms at least.
+constexpr UINT_PTR kKeepOutputTimer = 3;
+constexpr UINT kKeepOutputMs = 50;
 
 } // namespace
 
@@ -92,6 +95,10 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (wParam == kStartTimer) {
             run_.Carry(lifecycle_.StartTimerFired());
+            return 0;
+        }
+        if (wParam == kKeepOutputTimer) {
+            run_.KeepOutput();
             return 0;
         }
         if (wParam == kSessionQueryTimer) {
@@ -165,6 +172,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         ::KillTimer(hwnd_, kStartTimer);
         ::KillTimer(hwnd_, kSessionQueryTimer);
+        ::KillTimer(hwnd_, kKeepOutputTimer);
         ::PostQuitMessage(0);
         return 0;
     default:
@@ -288,6 +296,14 @@ void frmTolvaneDrop::CancelCountdown() {
 
 void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
+}
+
+void frmTolvaneDrop::KeepOutputFlowing(bool on) {
+    if (on) {
+        ::SetTimer(hwnd_, kKeepOutputTimer, kKeepOutputMs, nullptr);
+    } else {
+        ::KillTimer(hwnd_, kKeepOutputTimer);
+    }
 }
 
 void frmTolvaneDrop::ArmSessionQueryTimer() {

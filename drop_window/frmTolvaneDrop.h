@@ -62,6 +62,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void CancelCountdown() override;
     PollWait WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
+    void KeepOutputFlowing(bool on) override;
     void ArmSessionQueryTimer() override;
     void ArmStartTimer() override;
     void CancelStartTimer() override;

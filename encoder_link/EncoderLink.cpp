@@ -2,12 +2,18 @@
 
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/LinkText.h"
+
+#include <algorithm>
 
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
     framer_.Clear();
     received_.clear();
     pendingBytes_.clear();
+    std::string().swap(kept_);
+    keptStart_ = 0;
+    keptFailed_ = false;
     ansiLayout_ = CodePageLayout{};
 }
 
@@ -22,8 +28,47 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     pipe_.StartRead();
 }
 
+void EncoderLink::KeepOutput() noexcept {
+    // A slice at a time, so that a flood leaves the box that is open its
+    // messages; the rest waits in the pipe for the next call.
+    constexpr std::size_t kKeptPerCall = 1u << 20;
+    std::size_t taken = 0;
+    try {
+        DWORD received = 0;
+        while (!keptFailed_ && taken < kKeptPerCall && KeptSize() < kKeptLimit) {
+            // Room first: a completed read's bytes are taken only where they fit.
+            kept_.reserve(kept_.size() + EncoderPipe::kReadSize);
+            if (!pipe_.ReadCompleted(received)) {
+                break;
+            }
+            kept_.append(pipe_.Received(), received);
+            taken += received;
+            pipe_.StartRead();
+        }
+    } catch (const EncodeError&) {
+        keptFailed_ = true; // the pipe's only failure here: a read that went wrong
+    } catch (...) {
+        // Out of memory: what is kept stays, and the rest waits in the pipe.
+    }
+    pipe_.SignalWaiting(KeptSize() > 0);
+}
+
 bool EncoderLink::ReadAvailable(std::wstring& text) {
     text.clear();
+    if (KeptSize() > 0) {
+        const std::size_t size = std::min<std::size_t>(KeptSize(), EncoderPipe::kReadSize);
+        text = DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, kept_.data() + keptStart_, size);
+        keptStart_ += size;
+        if (KeptSize() == 0) {
+            std::string().swap(kept_); // its memory goes back once it is read
+            keptStart_ = 0;
+        }
+        pipe_.SignalWaiting(KeptSize() > 0);
+        return true;
+    }
+    if (keptFailed_) {
+        ThrowLinkError(kPipeNotReadText);
+    }
     DWORD received = 0;
     if (!pipe_.ReadCompleted(received)) {
         if (IsEncoderRunning()) {

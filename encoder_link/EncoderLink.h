@@ -35,6 +35,7 @@ class EncoderLink final : public EncoderPort {
     bool ReadLines(std::vector<std::wstring_view>& lines) override;
     // Set while a read has brought output that ReadLines has not handed out.
     void* OutputEvent() const noexcept override { return pipe_.ReadDone(); }
+    void KeepOutput() noexcept override;
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
@@ -57,6 +58,11 @@ class EncoderLink final : public EncoderPort {
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
+    // The most that KeepOutput keeps: 16 MiB, hours of progress lines.
+    static constexpr std::size_t kKeptLimit = 16u << 20;
+    // What KeepOutput keeps and ReadLines has not handed out yet.
+    std::size_t KeptSize() const { return kept_.size() - keptStart_; }
+
   private:
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
@@ -68,4 +74,9 @@ class EncoderLink final : public EncoderPort {
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     SuspendedThreads suspended_;  // the encoder's threads while it is paused
+    // Bytes that KeepOutput took from the pipe, from keptStart_ on, and
+    // whether it met a failed read.
+    std::string kept_;
+    std::size_t keptStart_ = 0;
+    bool keptFailed_ = false;
 };

@@ -121,6 +121,22 @@ bool EncoderPipe::ReadCompleted(DWORD& size) {
     return true;
 }
 
+void EncoderPipe::SignalWaiting(bool waiting) noexcept {
+    if (!readDone_) {
+        return;
+    }
+    if (waiting) {
+        ::SetEvent(readDone_.get());
+        return;
+    }
+    // Reset first, then set again if the read is done: a read that completes
+    // in between keeps its wake-up.
+    ::ResetEvent(readDone_.get());
+    if (reading_ && HasOverlappedIoCompleted(&read_)) {
+        ::SetEvent(readDone_.get());
+    }
+}
+
 void EncoderPipe::CancelRead() noexcept {
     if (reading_) {
         // The system may write into the buffer until the read has ended.

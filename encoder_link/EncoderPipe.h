@@ -25,6 +25,10 @@ class EncoderPipe {
     // True, with `size`, once the read under way has completed; its bytes
     // are at Received() until the next read starts.
     bool ReadCompleted(DWORD& size);
+    // Sets the read's event while output waits elsewhere for the reader
+    // (`waiting`); otherwise leaves it set only if the read under way has
+    // completed.
+    void SignalWaiting(bool waiting) noexcept;
     // Cancels a read under way, then closes both ends and the event.
     void Close() noexcept;
 

@@ -108,7 +108,39 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
     }
 }
 
+class EncodeRun::BoxOpen {
+  public:
+    explicit BoxOpen(EncodeRun& run) : run_(run) {
+        if (run_.openBoxes_++ == 0 && run_.reading_) {
+            run_.keeping_ = true;
+            run_.window_.KeepOutputFlowing(true);
+        }
+    }
+    ~BoxOpen() {
+        if (--run_.openBoxes_ == 0 && run_.keeping_) {
+            run_.keeping_ = false;
+            try {
+                run_.window_.KeepOutputFlowing(false);
+            } catch (...) {
+                // A window whose memory has run out; its timer finds nothing to keep.
+            }
+        }
+    }
+    BoxOpen(const BoxOpen&) = delete;
+    BoxOpen& operator=(const BoxOpen&) = delete;
+
+  private:
+    EncodeRun& run_;
+};
+
+void EncodeRun::KeepOutput() noexcept {
+    if (reading_) {
+        encoder_.KeepOutput();
+    }
+}
+
 RunAction EncodeRun::Notice(Box box, const wchar_t* text, const wchar_t* title) {
+    const BoxOpen open(*this);
     lifecycle_.BoxOpened();
     try {
         switch (box) {
@@ -130,6 +162,7 @@ RunAction EncodeRun::Notice(Box box, const wchar_t* text, const wchar_t* title) 
 }
 
 RunAction EncodeRun::Ask(const wchar_t* question) {
+    const BoxOpen open(*this);
     lifecycle_.BoxOpened();
     bool yes = false;
     try {
@@ -149,6 +182,7 @@ void EncodeRun::ShowBusy() {
 RunAction EncodeRun::RunEncode() noexcept {
     try {
         ShowBusy();
+        reading_ = true; // what a start that failed leaves is not read
         encoder_.StartEncoder(exePath_, sourceFile_, options_);
         keepAwakeReason_ = KeepAwakeReason(sourceFile_);
         holds_.KeepAwake(keepAwakeReason_);
@@ -238,6 +272,7 @@ RunAction EncodeRun::ShowDone() {
     if (action == WhenDone::Nothing) {
         return Notice(Box::Info, kDoneText, kDoneTitle);
     }
+    const BoxOpen open(*this);
     lifecycle_.CountdownOpened();
     CountdownEnd end = CountdownEnd::Cancelled;
     try {
@@ -267,6 +302,7 @@ RunAction EncodeRun::ActOnComputer(RunAction action) {
 }
 
 RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
+    reading_ = false;
     try {
         ShowStateForBox(); // the status as at the line that failed
     } catch (...) {
@@ -298,6 +334,7 @@ void EncodeRun::ReleaseHolds() noexcept {
 }
 
 void EncodeRun::LetGo() noexcept {
+    reading_ = false;
     ReleaseHolds();
     encoder_.CloseEncoder();
 }

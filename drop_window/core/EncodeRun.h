@@ -76,6 +76,10 @@ class EncodeRun {
     // encoder announced, and tells the lifecycle how it went.
     RunAction RequestEncoderClose();
 
+    // While a box is open during a run: takes what the encoder writes into
+    // the link's store, to be handled in order once the box is answered.
+    void KeepOutput() noexcept;
+
     // Lets go of the encoder and of what the run holds of the system, at once.
     // Every end of a run comes through here; the window calls it too when it
     // goes in the middle of a run (at the end of the Windows session, the
@@ -85,6 +89,9 @@ class EncodeRun {
 
   private:
     enum class Box { EncoderError, RunFailure, Info };
+    // For the life of each box: the first to open during a run starts the
+    // window's KeepOutput calls, and the last to close stops them.
+    class BoxOpen;
 
     // Carries out one action; returns what follows from it.
     RunAction CarryOne(RunAction action);
@@ -125,4 +132,7 @@ class EncodeRun {
     std::wstring options_;
     std::wstring keepAwakeReason_; // of the current run
     RunProgress progress_;
+    bool reading_ = false; // the encoder's output is still to be handled
+    int openBoxes_ = 0;
+    bool keeping_ = false; // the window calls KeepOutput
 };

@@ -65,6 +65,11 @@ class RunWindow {
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
 
+    // While a box is open during a run, the window calls EncodeRun::KeepOutput
+    // every few tens of milliseconds (a timer that the box's own message loop
+    // dispatches), so that the encoder never waits for the tool.
+    virtual void KeepOutputFlowing(bool /*on*/) {}
+
     // A one-shot timer of a few seconds after the session's query resumed a
     // paused encoder; its firing is RunLifecycle::SessionQueryTimedOut.
     virtual void ArmSessionQueryTimer() {}

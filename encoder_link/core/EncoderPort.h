@@ -29,6 +29,13 @@ class EncoderPort {
     // read only at polls.
     virtual void* OutputEvent() const noexcept { return nullptr; }
 
+    // For while the run cannot handle the encoder's output (a box is open):
+    // takes what the encoder has written into the link's own store, so that
+    // the encoder does not wait for the tool, up to a bound beyond which it
+    // does. ReadLines hands out the store first, in the order it came, and a
+    // failure of the pipe met here is thrown there.
+    virtual void KeepOutput() noexcept {}
+
     // Asks the window that the encoder announced to close, without waiting
     // for it. True once the request is handed over to that window: it is
     // never withdrawn, and the encoder gets it as soon as its window's thread

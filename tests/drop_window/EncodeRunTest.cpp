@@ -567,6 +567,35 @@ TEST_F(Running, EachRunStartsWithFreshCounters) {
                   L"Tolvane exited before reporting the end of the encode (exit code 1)."}));
 }
 
+// While a box is open during a run, the window keeps taking the encoder's
+// output into the link's store (the run's KeepOutput, from a timer that the
+// box's loop dispatches), so that the encoder never waits for the tool; a
+// box within a box changes nothing, and a box after the run keeps nothing.
+TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
+    port.Polls = {{L"INIT 7", L"ERROR :Disk nearly full"}, {L"ENC_END"}};
+    int boxes = 0;
+    window.UnderBox = [&](const std::wstring& box) {
+        ++boxes;
+        run.KeepOutput(); // the window's timer
+        if (box == L"error") {
+            EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+            run.Carry(lifecycle.CloseRequested()); // remembered, then asked once the box closes
+        }
+    };
+    window.Answer = [&](const std::wstring&) {
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on"}));
+        return false;
+    };
+    lifecycle.Drop(1);
+    lifecycle.StartTimerFired();
+    run.Carry(Run());
+    EXPECT_EQ(boxes, 3); // the ERROR, the close question, the Done box
+    EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on", L"off"}));
+    EXPECT_EQ(port.Keeps, 2); // none under the Done box: the encoder is gone
+    run.KeepOutput();
+    EXPECT_EQ(port.Keeps, 2);
+}
+
 // The user closes the window during a run and answers Yes: the run goes on
 // until the encoder has exited, sending the close request at every poll
 // until the encoder's window takes it, and shows that it waits for it.

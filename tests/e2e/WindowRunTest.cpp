@@ -180,6 +180,42 @@ TEST(WindowRunTest, EveryLineOfAFloodReachesTheRunInOrder) {
     EXPECT_TRUE(NoBoxShows(tool));
 }
 
+// A box opened by ERROR may stay open all night: the encoder goes on writing
+// meanwhile, 4.8 MB of it here, and exits; once the box is answered, what it
+// wrote is handled in order, and the run ends as it would have.
+TEST(WindowRunTest, TheEncoderGoesOnWhileABoxIsOpenAndItsOutputIsHandledAfter) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(DropScript(tool, L"overnight.avs",
+                           "write ENC_START 1 120000\n"
+                           "write PASS_START\n"
+                           "write PROGRESS 1 1 25 0\n"
+                           "write ERROR :Disk nearly full\n"
+                           "flood 120000 PROGRESS {i} 12940000 29.97 65000\n"
+                           "write ERROR :Checkpoint: flood done\n"
+                           "write PASS_END\n"
+                           "write ENC_END\n"));
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box.Text, L"Disk nearly full");
+    EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }))
+        << "the encoder waited for the box";
+    // Still the picture at the ERROR line: nothing kept is handled under the box.
+    EXPECT_EQ(tool.StatusText().substr(0, 31), L"\r\nPass 1/1 (0%)\r\nFrame 1/120000");
+    ASSERT_TRUE(PressBoxButton(box, IDOK));
+    const MessageBoxInfo checkpoint = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(checkpoint);
+    EXPECT_EQ(checkpoint.Text, L"Checkpoint: flood done");
+    EXPECT_EQ(tool.StatusText(), L"\r\nPass 1/1 (100%)\r\nFrame 120000/120000 (29.97 FPS)\r\n"
+                                 L"Size: 12.34 MB\r\nETA 0:01:05");
+    ASSERT_TRUE(PressBoxButton(checkpoint, IDOK));
+    const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done.Title, L"Done");
+    ASSERT_TRUE(PressBoxButton(done, IDOK));
+    EXPECT_TRUE(NoBoxShows(tool));
+}
+
 // One window, one run after the other: each run starts from fresh counters.
 TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
     ToolSession tool;

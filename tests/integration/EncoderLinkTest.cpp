@@ -615,6 +615,56 @@ TEST_F(EncoderLinkTest, FloodArrivesWholeAndInOrder) {
     EXPECT_EQ(lines.back(), L"ENC_END");
 }
 
+// While a box is open, the window only keeps what arrives: the encoder
+// never waits for the tool, and once the box has closed the lines come out
+// whole and in order, the kept ones before anything that came after them.
+TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
+    const struct {
+        const char* Name;
+        int Lines;
+        bool Bounded; // more than the link keeps: the encoder waits at the bound
+    } cases[] = {{"4.8 MB", 120000, false}, {"past the bound", 450000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EncoderLink link;
+        link.StartEncoder(StandInPath(),
+                          Script("flood " + std::to_string(c.Lines) +
+                                 " PROGRESS {i} 12940000 29.97 65000\r\nwrite ENC_END\r\n"),
+                          L"");
+        const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+        while (link.IsEncoderRunning() && link.KeptSize() < EncoderLink::kKeptLimit &&
+               ::GetTickCount64() < giveUp) {
+            link.KeepOutput(); // what the window's timer does under a box
+            ::Sleep(20);
+        }
+        if (c.Bounded) {
+            // The bound is looked at before each read, of at most 64 KiB.
+            const std::size_t kept = link.KeptSize();
+            EXPECT_GE(kept, EncoderLink::kKeptLimit);
+            EXPECT_LT(kept, EncoderLink::kKeptLimit + EncoderPipe::kReadSize);
+            link.KeepOutput();
+            EXPECT_EQ(link.KeptSize(), kept) << "kept past the bound";
+            EXPECT_TRUE(link.IsEncoderRunning()) << "it wrote past the bound into the pipe";
+        } else {
+            EXPECT_FALSE(link.IsEncoderRunning()) << "it waited for the tool";
+        }
+        // The box closes; the lines come as the run reads them.
+        Lines lines;
+        LineViews views;
+        while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
+            lines.insert(lines.end(), views.begin(), views.end());
+            ::WaitForSingleObject(static_cast<HANDLE>(link.OutputEvent()), 100);
+        }
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.Lines) + 1);
+        for (int i = 0; i < c.Lines; ++i) {
+            ASSERT_EQ(lines[static_cast<std::size_t>(i)],
+                      L"PROGRESS " + std::to_wstring(i + 1) + L" 12940000 29.97 65000");
+        }
+        EXPECT_EQ(lines.back(), L"ENC_END");
+        EXPECT_EQ(link.KeptSize(), 0u);
+    }
+}
+
 TEST_F(EncoderLinkTest, SilentEncoderEndsWithEmptyText) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script(""), L"-x l");

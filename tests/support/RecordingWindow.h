@@ -44,6 +44,8 @@ struct RecordingWindow : RunWindow {
     std::function<void(const std::wstring& box)> UnderBox = [](const std::wstring&) {};
     // Whether the window is minimised now.
     bool Minimised = false;
+    // Every KeepOutputFlowing, in order: "on" and "off"; not among Calls.
+    std::vector<std::wstring> Flowing;
 
     void ShowBusyLayout() override { Record(L"busy"); }
     void ShowIdle() override { Record(L"idle"); }
@@ -79,6 +81,7 @@ struct RecordingWindow : RunWindow {
     void CancelCountdown() override { Record(L"end countdown"); }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
     void ArmSessionQueryTimer() override { Record(L"query timer"); }
+    void KeepOutputFlowing(bool on) override { Flowing.push_back(on ? L"on" : L"off"); }
     void ArmStartTimer() override { Record(L"arm"); }
     void CancelStartTimer() override { Record(L"cancel"); }
     void DestroyWindow() override { Record(L"destroy"); }
