@@ -7,8 +7,14 @@
 #include <optional>
 #include <utility>
 
+bool TakeToolShutdownLevel() noexcept {
+    return ::SetProcessShutdownParameters(kToolShutdownLevel, 0) != FALSE;
+}
+
 int RunTolvaneDrop(HINSTANCE instance, int showCommand, EncoderPort& encoder,
                    TaskbarListSource taskbarList) {
+    // Before the window exists, so that no session's end finds it without.
+    TakeToolShutdownLevel();
     // OLE's owner comes before the window, so that OLE ends after it: the last
     // OleUninitialize of a thread unloads the COM servers the thread loaded,
     // and a Release into one of them after that would jump into unloaded code.

@@ -1,5 +1,7 @@
 #include "drop_window/Win32PowerActions.h"
 
+#include "drop_window/core/ShutdownRoute.h"
+
 #include "win32/ScopedWin32.h"
 #include "win32/SystemLibrary.h"
 
@@ -62,11 +64,34 @@ PowerOutcome Win32PowerActions::ShutDown() {
     if (privilege != ERROR_SUCCESS) {
         return Refused(privilege);
     }
-    // It returns at once: the shutdown goes on, asks every program (this one
-    // too) whether the session may end, and ends only hung ones itself.
-    if (!::ExitWindowsEx(EWX_POWEROFF | EWX_FORCEIFHUNG, SHTDN_REASON_MAJOR_APPLICATION |
-                                                             SHTDN_REASON_MINOR_OTHER |
-                                                             SHTDN_REASON_FLAG_PLANNED)) {
+    // Marked as planned, by an application. Nothing is forced: a program
+    // that is only busy past the system's timeout is not ended (as it would
+    // be with EWX_FORCEIFHUNG, and with SHUTDOWN_FORCE_SELF every program of
+    // the session is), the shutdown waits for it or the user cancels, and
+    // nobody loses work; at worst the computer stays on with the Done box.
+    constexpr DWORD kReason =
+        SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED;
+    // No SHUTDOWN_FORCE_OTHERS: with other people signed in it refuses, and
+    // the refusal is shown. No grace period, so no warning of the system's
+    // own comes first, and no SHUTDOWN_HYBRID: a full shutdown, as before.
+    using InitiateShutdownFunction = DWORD(WINAPI*)(LPWSTR, LPWSTR, DWORD, DWORD, DWORD);
+    const ScopedLibrary advapi = LoadSystemLibrary(L"advapi32.dll");
+    const auto initiateShutdown =
+        LibraryFunction<InitiateShutdownFunction>(advapi.get(), "InitiateShutdownW");
+    const DWORD result = initiateShutdown == nullptr
+                             ? ERROR_PROC_NOT_FOUND
+                             : initiateShutdown(nullptr, nullptr, 0, SHUTDOWN_POWEROFF, kReason);
+    switch (AfterInitiateShutdown(initiateShutdown != nullptr, result)) {
+    case ShutdownRoute::Asked:
+        return {};
+    case ShutdownRoute::Refused:
+        return Refused(result);
+    case ShutdownRoute::AskExitWindowsInstead:
+        break;
+    }
+    // It returns at once: the shutdown goes on and asks every program (this
+    // one too) whether the session may end.
+    if (!::ExitWindowsEx(EWX_POWEROFF, kReason)) {
         return Refused(::GetLastError());
     }
     return {};
@@ -90,4 +115,19 @@ PowerOutcome Win32PowerActions::Sleep() {
         return Refused(::GetLastError());
     }
     return {};
+}
+
+bool Win32PowerActions::CanSleep() const {
+    using GetPwrCapabilitiesFunction = BOOLEAN(WINAPI*)(PSYSTEM_POWER_CAPABILITIES);
+    const ScopedLibrary powrprof = LoadSystemLibrary(L"powrprof.dll");
+    const auto getPwrCapabilities =
+        LibraryFunction<GetPwrCapabilitiesFunction>(powrprof.get(), "GetPwrCapabilities");
+    SYSTEM_POWER_CAPABILITIES capabilities{};
+    if (getPwrCapabilities == nullptr || !getPwrCapabilities(&capabilities)) {
+        return true; // the system does not say: Sleep tries, and says why not
+    }
+    // SetSuspendState enters one of S1-S3. Modern Standby computers have none
+    // of them (they report S0 low power idle, AoAc, instead); S4 is
+    // hibernation, which the tool never asks for.
+    return capabilities.SystemS1 || capabilities.SystemS2 || capabilities.SystemS3;
 }

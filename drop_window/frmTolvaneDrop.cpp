@@ -139,6 +139,9 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == kSleepWhenDoneCommand) { // also from outside, greyed or not
+            lifecycle_.SetSleepAvailable(power_.CanSleep());
+        }
         if (const auto action = ChooseRunMenuItem(wParam & 0xFFF0, lifecycle_)) {
             run_.Carry(*action);
             return 0;
@@ -146,6 +149,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam) != FALSE) { // the system menu
+            lifecycle_.SetSleepAvailable(power_.CanSleep());
             ShowRunItems(reinterpret_cast<HMENU>(wParam), lifecycle_);
         }
         break;

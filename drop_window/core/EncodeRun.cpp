@@ -11,9 +11,7 @@
 EncodeRun::EncodeRun(RunWindow& window, EncoderPort& encoder, RunLifecycle& lifecycle,
                      std::wstring decimalSeparator, SystemHolds& holds, PowerActions& power)
     : window_(window), encoder_(encoder), lifecycle_(lifecycle), holds_(holds), power_(power),
-      progress_(std::move(decimalSeparator)) {
-    lifecycle_.SetSleepAvailable(power_.CanSleep());
-}
+      progress_(std::move(decimalSeparator)) {}
 
 void EncodeRun::SetExePath(std::wstring exePath) {
     exePath_ = std::move(exePath);

@@ -25,7 +25,12 @@ constexpr int CountdownSecondsLeft(uint32_t elapsedMs) {
 }
 
 // What an action came to: done, or refused by the system, with its error code
-// and its own description of it (empty if it has none).
+// and its own description of it (empty if it has none). A shutdown is done
+// once it has been asked for: the system has taken the request, but another
+// program or the user may still refuse the session's end, and the computer
+// then stays on. So a done shutdown, like a done sleep, is followed by the
+// Done box, which the idle tool lets the session's end close; a refused one
+// by the box that says why.
 struct PowerOutcome {
     bool Done = true;
     uint32_t ErrorCode = 0;
@@ -35,15 +40,15 @@ struct PowerOutcome {
 class PowerActions {
   public:
     virtual ~PowerActions() = default;
-    // Starts a normal shutdown, which goes on after the call has returned:
+    // Asks for a normal shutdown, which goes on after the call has returned:
     // every program is then asked whether the session may end, as in any
-    // shutdown, this tool too.
+    // shutdown, this tool too. Refused while other people are signed in.
     virtual PowerOutcome ShutDown() = 0;
     // Puts the computer to sleep; returns once it has woken again.
     virtual PowerOutcome Sleep() = 0;
-    // Whether the computer has a sleep state that Sleep can enter (true
-    // where that cannot be told).
-    virtual bool CanSleep() { return true; }
+    // Whether the computer has a sleep state that Sleep can enter; true where
+    // the system does not say, so that the choice is offered as before.
+    virtual bool CanSleep() const = 0;
 
     // Does nothing and says it is done: for runs that have no computer to act
     // on (tests, benchmarks).
@@ -54,6 +59,7 @@ namespace power_actions_detail {
 struct NoPower final : PowerActions {
     PowerOutcome ShutDown() override { return {}; }
     PowerOutcome Sleep() override { return {}; }
+    bool CanSleep() const override { return true; }
 };
 } // namespace power_actions_detail
 

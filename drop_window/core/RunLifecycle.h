@@ -100,7 +100,8 @@ class RunLifecycle {
     // Sleep only where the computer can sleep.
     WhenDone WhenDoneChoice() const { return whenDone_; }
     bool CanChooseWhenDone(WhenDone choice) const;
-    // Whether the computer has a sleep state to enter; it is asked once.
+    // Whether the computer has a sleep state to enter, as the system said
+    // when it was last asked (the window asks as the menu opens).
     void SetSleepAvailable(bool available) { sleepAvailable_ = available; }
     // What the run that ended last had chosen, unless it was stopped; the
     // menu shows the choice cleared from that end on.

@@ -2,7 +2,8 @@
 // of the Windows session refused while it runs and carried out cleanly, an
 // encoder that dies reported, and the system menu's Low priority and Pause
 // (chosen with WM_SYSCOMMAND from outside: the menu itself lives in the tool's
-// process, where another cannot read it under Wine).
+// process, where another cannot read it under Wine); and the order in which
+// Windows asks the tool and its encoder whether the session may end.
 
 #include "DesktopDriver.h"
 #include "EncodeRuns.h"
@@ -12,10 +13,15 @@
 #include "WaitFor.h"
 
 #include "drop_window/core/RunMenu.h"
+#include "win32/ScopedWin32.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +51,82 @@ bool EncoderWindowAnswers(DWORD timeoutMs) {
     DWORD_PTR ignored = 0;
     return window != nullptr &&
            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
+}
+
+// Runs `routine(argument)` on a new thread of `process`; its exit code, or
+// all bits set.
+DWORD RunInProcess(HANDLE process, LPTHREAD_START_ROUTINE routine, void* argument) {
+    const AutoCloseHandle thread(
+        ::CreateRemoteThread(process, nullptr, 0, routine, argument, 0, nullptr));
+    DWORD code = 0xFFFFFFFF;
+    if (!thread || ::WaitForSingleObject(thread.get(), kGenerousWaitMs) != WAIT_OBJECT_0 ||
+        !::GetExitCodeThread(thread.get(), &code)) {
+        return 0xFFFFFFFF;
+    }
+    return code;
+}
+
+bool SameBitnessAsThisTest(DWORD processId) {
+    const AutoCloseHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    BOOL itsWow64 = FALSE;
+    BOOL oursWow64 = FALSE;
+    return process && ::IsWow64Process(process.get(), &itsWow64) &&
+           ::IsWow64Process(::GetCurrentProcess(), &oursWow64) && itsWow64 == oursWow64;
+}
+
+struct ShutdownParameters {
+    DWORD Level = 0;
+    DWORD Flags = 0;
+    bool Read = false;
+};
+
+// What GetProcessShutdownParameters answers inside the process `processId`,
+// a 32-bit one as this test is: the probe DLL is loaded there (kernel32 lies
+// at the same address in every such process of a prefix), its function run
+// and the DLL let go again.
+ShutdownParameters ShutdownParametersOf(DWORD processId) {
+    ShutdownParameters parameters;
+    const AutoCloseHandle process(::OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                                    PROCESS_VM_OPERATION | PROCESS_VM_WRITE |
+                                                    PROCESS_VM_READ | SYNCHRONIZE,
+                                                FALSE, processId));
+    const std::wstring probe = Widen(TOLVANE_SHUTDOWN_LEVEL_PROBE);
+    const ScopedLibrary local(::LoadLibraryW(probe.c_str()));
+    const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+    if (!process || !local || kernel32 == nullptr) {
+        return parameters;
+    }
+    const SIZE_T size = (probe.size() + 1) * sizeof(wchar_t);
+    void* const path =
+        ::VirtualAllocEx(process.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (path == nullptr) {
+        return parameters;
+    }
+    const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel32, "LoadLibraryW")));
+    const auto freeLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(kernel32, "FreeLibrary")));
+    const FARPROC read = ::GetProcAddress(local.get(), "ReadShutdownParameters");
+    if (read == nullptr) {
+        ::VirtualFreeEx(process.get(), path, 0, MEM_RELEASE);
+        return parameters;
+    }
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(read) - reinterpret_cast<uintptr_t>(local.get());
+    DWORD remote = 0; // the DLL's base there: a 32-bit process's fits in the exit code
+    if (::WriteProcessMemory(process.get(), path, probe.c_str(), size, nullptr) &&
+        (remote = RunInProcess(process.get(), loadLibrary, path)) != 0 && remote != 0xFFFFFFFF) {
+        const DWORD answer = RunInProcess(
+            process.get(), reinterpret_cast<LPTHREAD_START_ROUTINE>(uintptr_t{remote} + offset),
+            nullptr);
+        if (answer != 0xFFFFFFFF) {
+            parameters = {answer & 0xFFFF, answer >> 16, true};
+        }
+        RunInProcess(process.get(), freeLibrary, reinterpret_cast<void*>(uintptr_t{remote}));
+    }
+    ::VirtualFreeEx(process.get(), path, 0, MEM_RELEASE);
+    return parameters;
 }
 
 TEST(WindowLongEncodeTest, TheSessionsEndWaitsForAnEncodeAndThenEndsItCleanly) {
@@ -264,6 +346,33 @@ TEST(WindowLongEncodeTest, ClosingWhilePausedResumesTheEncoderAndAsksItToClose) 
         EXPECT_TRUE(encoder.WaitForCleanExit()) << "the paused encoder never took the request";
         EXPECT_TRUE(ExitsCleanly(tool));
     }
+}
+
+// Windows asks processes whether the session may end from the highest
+// shutdown level down: the tool before its encoder, which has the level every
+// process starts with, so that the tool can resume a paused encoder before
+// the encoder's window is asked. (Wine asks in the order of the process ids.)
+TEST(WindowLongEncodeTest, TheToolIsAskedAboutTheSessionsEndBeforeItsEncoder) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(StartTicking(tool));
+    const std::vector<DWORD> encoders = tool.RunningEncoders();
+    ASSERT_EQ(encoders.size(), 1u);
+    const ShutdownParameters ofTool = ShutdownParametersOf(tool.ProcessId());
+    ASSERT_TRUE(ofTool.Read) << "the probe did not run in the tool";
+    // A 64-bit encoder cannot take the probe; it has the level all start with.
+    DWORD encoderLevel = 0x280;
+    if (SameBitnessAsThisTest(encoders[0])) {
+        const ShutdownParameters ofEncoder = ShutdownParametersOf(encoders[0]);
+        ASSERT_TRUE(ofEncoder.Read) << "the probe did not run in the encoder";
+        EXPECT_EQ(ofEncoder.Level, 0x280u);
+        encoderLevel = ofEncoder.Level;
+    }
+    EXPECT_GT(ofTool.Level, encoderLevel);
+    EXPECT_LE(ofTool.Level, 0x3FFu) << "in the system's range";
+    EXPECT_EQ(ofTool.Flags, 0u);
+    const RunningEncoder encoder(tool);
+    ASSERT_TRUE(StopEndsTheRun(tool, encoder));
 }
 
 } // namespace

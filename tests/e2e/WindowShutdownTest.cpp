@@ -1,4 +1,5 @@
-// "Shut down when done" for real: ExitWindowsEx ends the session of the Wine
+// "Shut down when done" for real: Wine does not implement InitiateShutdownW,
+// so the tool falls back to ExitWindowsEx, which ends the session of the Wine
 // prefix, which this program has to itself (own-wine-prefix.sh). Every program
 // with a window there is then asked whether the session may end and told that
 // it ends, as SessionListener, a program of another maker, writes down; the

@@ -6,12 +6,14 @@
 // menu another process could not read under Wine: Pause through the session's
 // end, and the check marks of a power choice through its run.
 
+#include "drop_window/Win32PowerActions.h"
 #include "drop_window/Win32SystemHolds.h"
 #include "drop_window/core/RunMenu.h"
 #include "drop_window/frmTolvaneDrop.h"
 #include "encoder_link/EncoderLink.h"
 #include "win32/PowerRequest.h"
 #include "win32/ScopedWin32.h"
+#include "win32/SystemLibrary.h"
 
 #include "FileContent.h"
 #include "LeakProbe.h"
@@ -96,6 +98,24 @@ TEST(SystemHolds, TheShutdownReasonIsSetOrSkippedCleanly) {
     EXPECT_FALSE(holds.HasShutdownReason());
     EXPECT_EQ(holds.AwakeBy(), PowerRequest::Means::None);
     holds.AllowShutdown(); // nothing held: nothing happens
+}
+
+// "Sleep when done" is offered where the computer has one of the sleep states
+// S1-S3 that SetSuspendState enters; hibernation (S4) and soft off (S5) do
+// not count. Wine reports S1, S4 and S5 and no S3: a test of S3 alone, the
+// usual meaning of sleep, would grey the item there.
+TEST(PowerActions, SleepIsOfferedWhereTheComputerHasASleepState) {
+    const ScopedLibrary powrprof = LoadSystemLibrary(L"powrprof.dll");
+    using GetPwrCapabilitiesFunction = BOOLEAN(WINAPI*)(PSYSTEM_POWER_CAPABILITIES);
+    const auto getPwrCapabilities =
+        LibraryFunction<GetPwrCapabilitiesFunction>(powrprof.get(), "GetPwrCapabilities");
+    ASSERT_NE(getPwrCapabilities, nullptr);
+    SYSTEM_POWER_CAPABILITIES capabilities{};
+    ASSERT_TRUE(getPwrCapabilities(&capabilities));
+    const bool sleepState = capabilities.SystemS1 || capabilities.SystemS2 || capabilities.SystemS3;
+    EXPECT_EQ(Win32PowerActions().CanSleep(), sleepState)
+        << "S1 " << int{capabilities.SystemS1} << ", S2 " << int{capabilities.SystemS2} << ", S3 "
+        << int{capabilities.SystemS3};
 }
 
 struct MenuItem {

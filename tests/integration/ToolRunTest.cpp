@@ -3,7 +3,8 @@
 // order is what is tested: every COM object of the window is let go while
 // OLE still runs, whichever way the run ends, and what the bar's
 // accessibility library made may outlive OLE. Then the shell's taskbar
-// message, let through to a window that runs elevated.
+// message, let through to a window that runs elevated, and the process's
+// place in the order of a session's end.
 
 #include "app/ToolRun.h"
 #include "drop_window/TaskbarButton.h"
@@ -177,6 +178,39 @@ TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
     }
     EXPECT_EQ(status.ExtStatus, static_cast<DWORD>(MSGFLTINFO_ALREADYALLOWED_FORWND))
         << "the window did not let the message through at its creation";
+}
+
+// Windows asks the processes whether the session may end from the highest
+// shutdown level down; the tool's is above the 0x280 that every process
+// starts with (the encoder's), within the range of applications, from the
+// run's start. The process is put back at the default first, so that the
+// level read is the run's own.
+TEST(ToolRun, TheToolIsAskedAboutTheSessionsEndBeforeOtherPrograms) {
+    ASSERT_TRUE(::SetProcessShutdownParameters(0x280, 0));
+    MSG quit; // an earlier window's, which would end the loop at once
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    RecordingTaskbarList taskbar;
+    EncoderLink encoder;
+    DWORD levelInLoop = 0;
+    DWORD flagsInLoop = 1;
+    inLoop = [&] {
+        const HWND window = ToolWindow();
+        if (window == nullptr) {
+            return false;
+        }
+        EXPECT_TRUE(::GetProcessShutdownParameters(&levelInLoop, &flagsInLoop));
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return true;
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, InLoop);
+    RunTolvaneDrop(::GetModuleHandleW(nullptr), SW_SHOWNORMAL, encoder, taskbar.Source());
+    ::KillTimer(nullptr, timer);
+    inLoop = nullptr;
+    EXPECT_EQ(levelInLoop, kToolShutdownLevel);
+    EXPECT_GT(levelInLoop, 0x280u) << "not before a process of the default level";
+    EXPECT_LE(levelInLoop, 0x3FFu) << "in the system's range";
+    EXPECT_GE(levelInLoop, 0x100u) << "in the system's range";
+    EXPECT_EQ(flagsInLoop, 0u) << "a slow answer would end the tool without asking the user";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // PowerActions that do nothing to the computer, for tests of the encode run:
-// every call in order ("sleep", "shut down"), each answered as the test says.
+// every call in order ("sleep", "shut down"), each answered as the test says,
+// on a computer that has a sleep state unless the test says otherwise.
 
 #include "drop_window/core/PowerActions.h"
 
@@ -11,9 +12,7 @@ struct RecordingPower : PowerActions {
     std::vector<std::wstring> Calls;
     PowerOutcome SleepOutcome;
     PowerOutcome ShutDownOutcome;
-    bool SleepAvailable = true;
-
-    bool CanSleep() override { return SleepAvailable; }
+    bool SleepStateExists = true;
 
     PowerOutcome ShutDown() override {
         Calls.push_back(L"shut down");
@@ -23,4 +22,5 @@ struct RecordingPower : PowerActions {
         Calls.push_back(L"sleep");
         return SleepOutcome;
     }
+    bool CanSleep() const override { return SleepStateExists; }
 };
