@@ -19,7 +19,10 @@
 
 #include <oleacc.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -158,10 +161,105 @@ TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
     EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
 }
 
+// Sends every call of a function in a loaded library to another of the same
+// type while it is in scope, by a jump written over the function's first five
+// bytes, which go back as they were at the end. 32-bit code only, where any
+// address is a relative jump away.
+class RedirectedFunction {
+  public:
+    RedirectedFunction(void* from, void* to) : from_(static_cast<unsigned char*>(from)) {
+        static_assert(sizeof(void*) == 4, "the jump reaches every address only in 32-bit code");
+        if (from_ == nullptr ||
+            !::VirtualProtect(from_, sizeof(saved_), PAGE_EXECUTE_READWRITE, &protection_)) {
+            from_ = nullptr;
+            return;
+        }
+        std::memcpy(saved_, from_, sizeof(saved_));
+        const auto distance =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(to) -
+                                       reinterpret_cast<std::uintptr_t>(from_) - sizeof(saved_));
+        unsigned char jump[sizeof(saved_)] = {0xE9}; // jmp rel32
+        std::memcpy(jump + 1, &distance, sizeof(distance));
+        std::memcpy(from_, jump, sizeof(jump));
+        ::FlushInstructionCache(::GetCurrentProcess(), from_, sizeof(saved_));
+    }
+    ~RedirectedFunction() {
+        if (from_ != nullptr) {
+            std::memcpy(from_, saved_, sizeof(saved_));
+            ::FlushInstructionCache(::GetCurrentProcess(), from_, sizeof(saved_));
+            DWORD ignored = 0;
+            ::VirtualProtect(from_, sizeof(saved_), protection_, &ignored);
+        }
+    }
+    RedirectedFunction(const RedirectedFunction&) = delete;
+    RedirectedFunction& operator=(const RedirectedFunction&) = delete;
+
+    bool Redirected() const { return from_ != nullptr; }
+
+  private:
+    unsigned char* from_;
+    unsigned char saved_[5] = {};
+    DWORD protection_ = 0;
+};
+
+void* User32Function(const char* name) {
+    return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name));
+}
+
+// The calls of ChangeWindowMessageFilterEx that reached user32, and whether
+// the window was visible at each.
+struct FilterChange {
+    HWND Window;
+    UINT Message;
+    DWORD Action;
+    bool WindowVisible;
+};
+std::vector<FilterChange> filterChanges;
+BOOL WINAPI RecordFilterChange(HWND window, UINT message, DWORD action,
+                               PCHANGEFILTERSTRUCT status) {
+    filterChanges.push_back({window, message, action, ::IsWindowVisible(window) != FALSE});
+    if (status != nullptr) {
+        status->ExtStatus = MSGFLTINFO_NONE;
+    }
+    return TRUE;
+}
+
 // Explorer runs unelevated and cannot send TaskbarButtonCreated to an
-// elevated window unless the window lets that message through. Windows says
-// whether the window's filter let it through already; Wine has no integrity
-// levels, and its ChangeWindowMessageFilterEx says nothing.
+// elevated window unless the window lets that message through, before it is
+// shown, which makes its taskbar button. What the window asks of user32,
+// recorded there: Wine keeps no filter, so only the call can be seen.
+TEST(ToolRun, TheWindowLetsTheShellsTaskbarMessageThroughBeforeItIsShown) {
+    void* const changeFilter = User32Function("ChangeWindowMessageFilterEx");
+    ASSERT_NE(changeFilter, nullptr);
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    filterChanges.clear();
+    {
+        const RedirectedFunction recording(changeFilter,
+                                           reinterpret_cast<void*>(&RecordFilterChange));
+        ASSERT_TRUE(recording.Redirected());
+        ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    }
+    std::vector<FilterChange> forTheMessage;
+    for (const FilterChange& change : filterChanges) {
+        if (change.Message == TaskbarButtonCreatedMessage()) {
+            forTheMessage.push_back(change);
+        }
+    }
+    ASSERT_EQ(forTheMessage.size(), 1u) << "the window never let the message through";
+    EXPECT_EQ(forTheMessage[0].Window, form.Handle());
+    EXPECT_EQ(forTheMessage[0].Action, static_cast<DWORD>(MSGFLT_ALLOW));
+    EXPECT_FALSE(forTheMessage[0].WindowVisible) << "the window was shown before";
+    EXPECT_TRUE(::IsWindowVisible(form.Handle()));
+
+    // The call the window makes is found in user32 and takes the message.
+    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
+}
+
+// Windows says whether the window's filter let the message through already.
+// Wine has no integrity levels, and its ChangeWindowMessageFilterEx says
+// nothing: there this test skips, in a ctest entry of its own that reports it
+// as skipped.
 TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
     EncoderLink encoder;
     frmTolvaneDrop form(encoder);
@@ -170,8 +268,6 @@ TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
     CHANGEFILTERSTRUCT status{sizeof(CHANGEFILTERSTRUCT), kNothingSaid};
     ASSERT_TRUE(::ChangeWindowMessageFilterEx(form.Handle(), TaskbarButtonCreatedMessage(),
                                               MSGFLT_ALLOW, &status));
-    // The call the window makes is found in user32 and takes the message.
-    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
     if (status.ExtStatus == kNothingSaid) {
         GTEST_SKIP() << "the filter's state cannot be read here (Wine)";
     }
