@@ -12,6 +12,7 @@
 #include "progress_bar/ProgressBar.h"
 
 #include "RecordingTaskbarList.h"
+#include "RedirectedFunction.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 
 #include <oleacc.h>
 
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -161,51 +160,6 @@ TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
     EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
 }
 
-// Sends every call of a function in a loaded library to another of the same
-// type while it is in scope, by a jump written over the function's first five
-// bytes, which go back as they were at the end. 32-bit code only, where any
-// address is a relative jump away.
-class RedirectedFunction {
-  public:
-    RedirectedFunction(void* from, void* to) : from_(static_cast<unsigned char*>(from)) {
-        static_assert(sizeof(void*) == 4, "the jump reaches every address only in 32-bit code");
-        if (from_ == nullptr ||
-            !::VirtualProtect(from_, sizeof(saved_), PAGE_EXECUTE_READWRITE, &protection_)) {
-            from_ = nullptr;
-            return;
-        }
-        std::memcpy(saved_, from_, sizeof(saved_));
-        const auto distance =
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(to) -
-                                       reinterpret_cast<std::uintptr_t>(from_) - sizeof(saved_));
-        unsigned char jump[sizeof(saved_)] = {0xE9}; // jmp rel32
-        std::memcpy(jump + 1, &distance, sizeof(distance));
-        std::memcpy(from_, jump, sizeof(jump));
-        ::FlushInstructionCache(::GetCurrentProcess(), from_, sizeof(saved_));
-    }
-    ~RedirectedFunction() {
-        if (from_ != nullptr) {
-            std::memcpy(from_, saved_, sizeof(saved_));
-            ::FlushInstructionCache(::GetCurrentProcess(), from_, sizeof(saved_));
-            DWORD ignored = 0;
-            ::VirtualProtect(from_, sizeof(saved_), protection_, &ignored);
-        }
-    }
-    RedirectedFunction(const RedirectedFunction&) = delete;
-    RedirectedFunction& operator=(const RedirectedFunction&) = delete;
-
-    bool Redirected() const { return from_ != nullptr; }
-
-  private:
-    unsigned char* from_;
-    unsigned char saved_[5] = {};
-    DWORD protection_ = 0;
-};
-
-void* User32Function(const char* name) {
-    return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name));
-}
-
 // The calls of ChangeWindowMessageFilterEx that reached user32, and whether
 // the window was visible at each.
 struct FilterChange {
@@ -229,14 +183,12 @@ BOOL WINAPI RecordFilterChange(HWND window, UINT message, DWORD action,
 // shown, which makes its taskbar button. What the window asks of user32,
 // recorded there: Wine keeps no filter, so only the call can be seen.
 TEST(ToolRun, TheWindowLetsTheShellsTaskbarMessageThroughBeforeItIsShown) {
-    void* const changeFilter = User32Function("ChangeWindowMessageFilterEx");
-    ASSERT_NE(changeFilter, nullptr);
     EncoderLink encoder;
     frmTolvaneDrop form(encoder);
     filterChanges.clear();
     {
-        const RedirectedFunction recording(changeFilter,
-                                           reinterpret_cast<void*>(&RecordFilterChange));
+        const RedirectedFunction recording(L"user32.dll", "ChangeWindowMessageFilterEx",
+                                           &RecordFilterChange);
         ASSERT_TRUE(recording.Redirected());
         ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
     }
@@ -246,7 +198,7 @@ TEST(ToolRun, TheWindowLetsTheShellsTaskbarMessageThroughBeforeItIsShown) {
             forTheMessage.push_back(change);
         }
     }
-    ASSERT_EQ(forTheMessage.size(), 1u) << "the window never let the message through";
+    ASSERT_EQ(forTheMessage.size(), 1u) << "calls for the taskbar message";
     EXPECT_EQ(forTheMessage[0].Window, form.Handle());
     EXPECT_EQ(forTheMessage[0].Action, static_cast<DWORD>(MSGFLT_ALLOW));
     EXPECT_FALSE(forTheMessage[0].WindowVisible) << "the window was shown before";
