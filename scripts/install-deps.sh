@@ -12,7 +12,7 @@ packages=(
   clang-format-14  # pinned: the tree is formatted with version 14
   xvfb xauth xdotool x11-utils imagemagick jwm
   python3 python3-gi gir1.2-gtk-3.0
-  locales
+  locales  # glibc's locale sources: the Windows tests build their ja_JP.UTF-8 and hi_IN.UTF-8 from them
   zip
 )
 

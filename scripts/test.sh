@@ -10,8 +10,14 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
-werror=OFF
+# Warnings are errors with TOLVANE_WERROR=ON (as .ci/run sets it) or where
+# CI=true is set, as CI services set it.
+werror=${TOLVANE_WERROR:-OFF}
 if [ "${CI:-}" = true ]; then werror=ON; fi
+case $werror in
+  ON | OFF) ;;
+  *) echo "test.sh: TOLVANE_WERROR must be ON or OFF, not '$werror'" >&2; exit 2 ;;
+esac
 jobs=${JOBS:-$(nproc)}  # JOBS=8 on a shared machine
 
 status=0

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <optional>
 #include <ostream>
@@ -121,10 +122,22 @@ bool IsValidHandle(HANDLE handle) {
     return ::GetHandleInformation(handle, &flags) != FALSE;
 }
 
+// The ANSI code page that the test's ctest entry chose through the locale
+// (TOLVANE_ANSI_CODE_PAGE), or 0 when none was chosen. A locale that does not
+// take leaves Wine at 1252.
+UINT ChosenAnsiCodePage() {
+    const char* chosen = std::getenv("TOLVANE_ANSI_CODE_PAGE");
+    return chosen == nullptr ? 0 : static_cast<UINT>(std::strtoul(chosen, nullptr, 10));
+}
+
 // A folder of scripts, with a blank in its name as users' folders often have.
 class EncoderLinkTest : public testing::Test {
   protected:
     void SetUp() override {
+        if (ChosenAnsiCodePage() != 0) {
+            ASSERT_EQ(::GetACP(), ChosenAnsiCodePage())
+                << "the locale of this run did not give the ANSI code page it was chosen for";
+        }
         wchar_t temp[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, temp);
         folder_ = std::wstring(temp) + L"tolvane link " + std::to_wstring(::GetCurrentProcessId());

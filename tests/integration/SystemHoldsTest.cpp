@@ -1,6 +1,7 @@
 // What a long encode holds of the system, for real: the power request (or,
 // where Windows has none, as under Wine 8, the thread's execution state), the
-// shutdown block reason, and the window's system menu with the run's items
+// shutdown block reason (both also through their calls, recorded in the
+// system libraries, since Wine 8 refuses them), and the window's system menu with the run's items
 // and its answer to the end of the session, in this process; last, runs of
 // the window against the stand-in beside this test (as tolvane.exe), whose
 // menu another process could not read under Wine: Pause through the session's
@@ -18,6 +19,7 @@
 #include "FileContent.h"
 #include "LeakProbe.h"
 #include "OneFileData.h"
+#include "RedirectedFunction.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,153 @@ TEST(PowerActions, SleepIsOfferedWhereTheComputerHasASleepState) {
     EXPECT_EQ(Win32PowerActions().CanSleep(), sleepState)
         << "S1 " << int{capabilities.SystemS1} << ", S2 " << int{capabilities.SystemS2} << ", S3 "
         << int{capabilities.SystemS3};
+}
+
+// What the power request asks of kernel32, recorded there: Wine 8 refuses
+// power requests, so only the calls show the program's way on Windows 7 and
+// later. A request is an event here, a handle to be closed as a request is.
+struct PowerCalls {
+    std::vector<std::wstring> Reasons; // of each request made
+    std::vector<HANDLE> Made;
+    std::vector<std::pair<HANDLE, POWER_REQUEST_TYPE>> Set;
+    std::vector<std::pair<HANDLE, POWER_REQUEST_TYPE>> Cleared;
+    bool RefuseSet = false;
+};
+PowerCalls powerCalls;
+HANDLE WINAPI RecordPowerCreateRequest(REASON_CONTEXT* context) {
+    const bool simple = context != nullptr && context->Version == POWER_REQUEST_CONTEXT_VERSION &&
+                        context->Flags == POWER_REQUEST_CONTEXT_SIMPLE_STRING &&
+                        context->Reason.SimpleReasonString != nullptr;
+    powerCalls.Reasons.push_back(simple ? context->Reason.SimpleReasonString
+                                        : L"(no simple reason)");
+    powerCalls.Made.push_back(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    return powerCalls.Made.back();
+}
+BOOL WINAPI RecordPowerSetRequest(HANDLE request, POWER_REQUEST_TYPE type) {
+    powerCalls.Set.emplace_back(request, type);
+    return powerCalls.RefuseSet ? FALSE : TRUE;
+}
+BOOL WINAPI RecordPowerClearRequest(HANDLE request, POWER_REQUEST_TYPE type) {
+    powerCalls.Cleared.emplace_back(request, type);
+    return TRUE;
+}
+
+bool IsOpen(HANDLE handle) {
+    DWORD flags = 0;
+    return ::GetHandleInformation(handle, &flags) != FALSE;
+}
+
+TEST(PowerRequest, AsksForTheSystemNotTheDisplayWithItsReasonAndClearsWhatItSet) {
+    powerCalls = PowerCalls{};
+    const RedirectedFunction create(L"kernel32.dll", "PowerCreateRequest",
+                                    &RecordPowerCreateRequest);
+    const RedirectedFunction set(L"kernel32.dll", "PowerSetRequest", &RecordPowerSetRequest);
+    const RedirectedFunction clear(L"kernel32.dll", "PowerClearRequest", &RecordPowerClearRequest);
+    ASSERT_TRUE(create.Redirected() && set.Redirected() && clear.Redirected());
+    using Requests = std::vector<std::pair<HANDLE, POWER_REQUEST_TYPE>>;
+    // The system-required request of the i-th made.
+    const auto systemRequired = [](size_t i) {
+        return std::make_pair(powerCalls.Made[i], PowerRequestSystemRequired);
+    };
+    const uintptr_t slot = SlotOfManyNewHandles();
+    {
+        PowerRequest request;
+        EXPECT_EQ(request.Take(L"TolvaneDrop is encoding clip one.avs"),
+                  PowerRequest::Means::PowerRequest);
+        ASSERT_EQ(powerCalls.Made.size(), 1u);
+        EXPECT_EQ(powerCalls.Reasons[0], L"TolvaneDrop is encoding clip one.avs");
+        EXPECT_EQ(powerCalls.Set, Requests{systemRequired(0)});
+        EXPECT_EQ(ExecutionState() & ES_SYSTEM_REQUIRED, 0u) << "the thread's state was set too";
+
+        // A held request is given back before the next is made.
+        EXPECT_EQ(request.Take(L"renewed"), PowerRequest::Means::PowerRequest);
+        ASSERT_EQ(powerCalls.Made.size(), 2u);
+        EXPECT_EQ(powerCalls.Reasons[1], L"renewed");
+        EXPECT_EQ(powerCalls.Cleared, Requests{systemRequired(0)});
+        request.Release();
+        EXPECT_EQ(powerCalls.Cleared, (Requests{systemRequired(0), systemRequired(1)}));
+        EXPECT_FALSE(IsOpen(powerCalls.Made[1])) << "the request was not closed";
+        request.Release(); // nothing held: nothing happens
+        EXPECT_EQ(powerCalls.Cleared.size(), 2u);
+
+        // A request that cannot be set is closed, and the thread's state holds
+        // the system instead; nothing is cleared that was never set.
+        powerCalls.RefuseSet = true;
+        EXPECT_EQ(request.Take(L"refused"), PowerRequest::Means::ExecutionState);
+        ASSERT_EQ(powerCalls.Made.size(), 3u);
+        EXPECT_FALSE(IsOpen(powerCalls.Made[2]));
+        EXPECT_EQ(ExecutionState() & (ES_CONTINUOUS | ES_SYSTEM_REQUIRED),
+                  static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
+        request.Release();
+        EXPECT_EQ(ExecutionState() & ES_SYSTEM_REQUIRED, 0u);
+        EXPECT_EQ(powerCalls.Cleared.size(), 2u);
+        powerCalls.RefuseSet = false;
+
+        EXPECT_EQ(request.Take(L"let go with its owner"), PowerRequest::Means::PowerRequest);
+    }
+    ASSERT_EQ(powerCalls.Made.size(), 4u);
+    EXPECT_EQ(powerCalls.Set, (Requests{systemRequired(0), systemRequired(1), systemRequired(2),
+                                        systemRequired(3)}));
+    EXPECT_EQ(powerCalls.Cleared,
+              (Requests{systemRequired(0), systemRequired(1), systemRequired(3)}));
+    EXPECT_EQ(SlotOfManyNewHandles(), slot) << "a request was left open";
+}
+
+// The shutdown block reason as user32 is asked for it: Wine 8 refuses it and
+// has no query, so only the calls show what Windows would show.
+struct ReasonCalls {
+    std::vector<std::pair<HWND, std::wstring>> Created;
+    std::vector<HWND> Destroyed;
+    bool Refuse = false;
+};
+ReasonCalls reasonCalls;
+BOOL WINAPI RecordReasonCreate(HWND window, LPCWSTR reason) {
+    reasonCalls.Created.emplace_back(window, reason != nullptr ? reason : L"(none)");
+    return reasonCalls.Refuse ? FALSE : TRUE;
+}
+BOOL WINAPI RecordReasonDestroy(HWND window) {
+    reasonCalls.Destroyed.push_back(window);
+    return TRUE;
+}
+
+TEST(SystemHolds, TheShutdownReasonNamesTheEncodeOnTheWindowAndGoesWithIt) {
+    const ScopedWindow window(::CreateWindowExW(0, L"STATIC", L"holds", WS_OVERLAPPED, 0, 0, 10, 10,
+                                                nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+    reasonCalls = ReasonCalls{};
+    const RedirectedFunction create(L"user32.dll", "ShutdownBlockReasonCreate",
+                                    &RecordReasonCreate);
+    const RedirectedFunction destroy(L"user32.dll", "ShutdownBlockReasonDestroy",
+                                     &RecordReasonDestroy);
+    ASSERT_TRUE(create.Redirected() && destroy.Redirected());
+    using Reason = std::pair<HWND, std::wstring>;
+    {
+        Win32SystemHolds holds;
+        holds.BlockShutdown(); // no window yet: nothing to set it on
+        EXPECT_TRUE(reasonCalls.Created.empty());
+        holds.SetWindow(window.get());
+        holds.BlockShutdown();
+        holds.BlockShutdown(); // set already
+        EXPECT_EQ(reasonCalls.Created,
+                  (std::vector<Reason>{{window.get(), L"An encode is running."}}));
+        EXPECT_TRUE(holds.HasShutdownReason());
+        holds.AllowShutdown();
+        holds.AllowShutdown(); // nothing held: nothing happens
+        EXPECT_EQ(reasonCalls.Destroyed, (std::vector<HWND>{window.get()}));
+        EXPECT_FALSE(holds.HasShutdownReason());
+
+        // A refused reason is not destroyed.
+        reasonCalls.Refuse = true;
+        holds.BlockShutdown();
+        EXPECT_FALSE(holds.HasShutdownReason());
+        holds.AllowShutdown();
+        EXPECT_EQ(reasonCalls.Destroyed.size(), 1u);
+        reasonCalls.Refuse = false;
+
+        holds.BlockShutdown(); // and one held goes with the holds
+    }
+    EXPECT_EQ(reasonCalls.Created.size(), 3u);
+    EXPECT_EQ(reasonCalls.Destroyed, (std::vector<HWND>{window.get(), window.get()}));
 }
 
 struct MenuItem {

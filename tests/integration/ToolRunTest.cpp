@@ -13,6 +13,7 @@
 #include "progress_bar/ProgressBar.h"
 
 #include "RecordingTaskbarList.h"
+#include "RedirectedFunction.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <oleacc.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -159,10 +161,58 @@ TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
     EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
 }
 
+// The calls of ChangeWindowMessageFilterEx that reached user32, and whether
+// the window was visible at each.
+struct FilterChange {
+    HWND Window;
+    UINT Message;
+    DWORD Action;
+    bool WindowVisible;
+};
+std::vector<FilterChange> filterChanges;
+BOOL WINAPI RecordFilterChange(HWND window, UINT message, DWORD action,
+                               PCHANGEFILTERSTRUCT status) {
+    filterChanges.push_back({window, message, action, ::IsWindowVisible(window) != FALSE});
+    if (status != nullptr) {
+        status->ExtStatus = MSGFLTINFO_NONE;
+    }
+    return TRUE;
+}
+
 // Explorer runs unelevated and cannot send TaskbarButtonCreated to an
-// elevated window unless the window lets that message through. Windows says
-// whether the window's filter let it through already; Wine has no integrity
-// levels, and its ChangeWindowMessageFilterEx says nothing.
+// elevated window unless the window lets that message through, before it is
+// shown, which makes its taskbar button. What the window asks of user32,
+// recorded there: Wine keeps no filter, so only the call can be seen.
+TEST(ToolRun, TheWindowLetsTheShellsTaskbarMessageThroughBeforeItIsShown) {
+    EncoderLink encoder;
+    frmTolvaneDrop form(encoder);
+    filterChanges.clear();
+    {
+        const RedirectedFunction recording(L"user32.dll", "ChangeWindowMessageFilterEx",
+                                           &RecordFilterChange);
+        ASSERT_TRUE(recording.Redirected());
+        ASSERT_TRUE(form.Create(::GetModuleHandleW(nullptr), SW_SHOWNORMAL));
+    }
+    std::vector<FilterChange> forTheMessage;
+    for (const FilterChange& change : filterChanges) {
+        if (change.Message == TaskbarButtonCreatedMessage()) {
+            forTheMessage.push_back(change);
+        }
+    }
+    ASSERT_EQ(forTheMessage.size(), 1u) << "calls for the taskbar message";
+    EXPECT_EQ(forTheMessage[0].Window, form.Handle());
+    EXPECT_EQ(forTheMessage[0].Action, static_cast<DWORD>(MSGFLT_ALLOW));
+    EXPECT_FALSE(forTheMessage[0].WindowVisible) << "the window was shown before";
+    EXPECT_TRUE(::IsWindowVisible(form.Handle()));
+
+    // The call the window makes is found in user32 and takes the message.
+    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
+}
+
+// Windows says whether the window's filter let the message through already.
+// Wine has no integrity levels, and its ChangeWindowMessageFilterEx says
+// nothing: there this test skips, in a ctest entry of its own that reports it
+// as skipped.
 TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
     EncoderLink encoder;
     frmTolvaneDrop form(encoder);
@@ -171,8 +221,6 @@ TEST(ToolRun, TheShellsTaskbarMessageIsLetThroughTheWindowsFilter) {
     CHANGEFILTERSTRUCT status{sizeof(CHANGEFILTERSTRUCT), kNothingSaid};
     ASSERT_TRUE(::ChangeWindowMessageFilterEx(form.Handle(), TaskbarButtonCreatedMessage(),
                                               MSGFLT_ALLOW, &status));
-    // The call the window makes is found in user32 and takes the message.
-    EXPECT_TRUE(AllowTaskbarButtonCreated(form.Handle()));
     if (status.ExtStatus == kNothingSaid) {
         GTEST_SKIP() << "the filter's state cannot be read here (Wine)";
     }
