@@ -10,6 +10,7 @@
 #include "win32/ScopedWin32.h"
 
 #include "LeakProbe.h"
+#include "ScopedTestOwners.h"
 
 #include "FileContent.h"
 

@@ -1,5 +1,6 @@
 #include "BarTestWindow.h"
 #include "LeakProbe.h"
+#include "ScopedTestOwners.h"
 #include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
 #include "win32/ScopedWin32.h"

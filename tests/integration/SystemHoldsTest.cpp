@@ -16,6 +16,7 @@
 #include "FileContent.h"
 #include "LeakProbe.h"
 #include "OneFileData.h"
+#include "ScopedTestOwners.h"
 
 #include <gtest/gtest.h>
 
