@@ -52,12 +52,12 @@ class EncoderLink final : public EncoderPort {
     HANDLE Thread() const { return process_.Thread(); }
     HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
     HANDLE WritePipe() const { return pipe_.WriteEnd(); }
-    HANDLE NulInput() const { return process_.NulInput(); }
-    HANDLE NulError() const { return process_.NulError(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
   private:
+    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
 

@@ -54,14 +54,12 @@ class ProgressBar {
     int32_t BarHeight() const { return barHeight_; }
     const clsBitmap& BarDone() const { return barDone_; }
     const clsBitmap& BarRemaining() const { return barRemaining_; }
-    // What the control shows, BarWidth x BarHeight.
-    const clsBitmap& Image() const { return image_; }
-    HWND Picture() const { return picture_; }
     // The fraction last given to the bar that draws `picture`; 0 when none does.
     static double FractionShownBy(HWND picture);
 
   private:
     friend bool RegisterProgressBarClass(HINSTANCE instance);
+    friend struct ProgressBarAccess; // the tests' look at the image and the control
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Copies the persistent image onto `dc`; what it does not cover gets the
     // dialog colour.
