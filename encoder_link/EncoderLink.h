@@ -48,6 +48,7 @@ class EncoderLink final : public EncoderPort {
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
 
+    // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
     HANDLE Thread() const { return process_.Thread(); }
     HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
