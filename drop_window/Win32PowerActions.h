@@ -3,9 +3,11 @@
 // user chose one for: the shutdown privilege enabled in the tool's token
 // (both need it), then a planned shutdown by InitiateShutdownW (ExitWindowsEx
 // where that is missing or not implemented), or SetSuspendState; and whether
-// the computer has a sleep state at all (GetPwrCapabilities). advapi32.dll
-// and powrprof.dll come from System32 when they are needed, so that the
-// program imports nothing more.
+// the computer has a sleep state at all (GetPwrCapabilities). The DLLs are
+// loaded from System32 when an action is carried out: powrprof.dll is so kept
+// out of the program's imports and loaded only when needed; advapi32.dll is
+// imported anyway (for the pipe's descriptor), but InitiateShutdownW is looked
+// up, since not every system that the tool runs on has it.
 
 #include "drop_window/core/PowerActions.h"
 

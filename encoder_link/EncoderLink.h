@@ -49,12 +49,11 @@ class EncoderLink final : public EncoderPort {
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
 
+    // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
     HANDLE Thread() const { return process_.Thread(); }
     HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
     HANDLE WritePipe() const { return pipe_.WriteEnd(); }
-    HANDLE NulInput() const { return process_.NulInput(); }
-    HANDLE NulError() const { return process_.NulError(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
@@ -64,6 +63,8 @@ class EncoderLink final : public EncoderPort {
     std::size_t KeptSize() const { return kept_.size() - keptStart_; }
 
   private:
+    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
 

@@ -35,7 +35,7 @@ class EncoderPipe {
     const char* Received() const { return readBuffer_.data(); }
     HANDLE ReadEnd() const { return hReadPipe_.get(); }
     HANDLE WriteEnd() const { return hWritePipe_.get(); }
-    // Set while a completed read has not been taken by ReadCompleted.
+    // Set once the read under way has completed, until the next one starts.
     HANDLE ReadDone() const { return readDone_.get(); }
 
     // The most one read takes from the pipe, and the pipe's own buffer: what

@@ -39,10 +39,10 @@ class EncoderProcess {
     HANDLE Handle() const { return process_.get(); }
     HANDLE Thread() const { return thread_.get(); }
     DWORD Id() const { return processId_; }
-    HANDLE NulInput() const { return nulInput_.get(); }
-    HANDLE NulError() const { return nulError_.get(); }
 
   private:
+    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+
     // The NUL device for the encoder's standard input and error.
     void OpenNulDevice();
 
