@@ -1,8 +1,8 @@
 # Helpers of the end-to-end tests that drive the real TolvaneDrop.exe under
 # Wine: start it in a fresh folder beside the stand-in encoder (the 32-bit or
-# the 64-bit build), find its
-# windows and message boxes, click and type, read the screen, probe its
-# handles, run it out of memory, and drag files onto it from an X program.
+# the 64-bit build), find its windows and message boxes, click and type, read
+# the screen, probe its handles, run it out of memory, and drag files onto it
+# from an X program.
 # Included by the test folders that use it, in the Windows build.
 set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
     "A Unix python3 with the GTK 3 bindings, for the drag helper")
