@@ -1,5 +1,6 @@
 // The encoder link against a real process: the stand-in encoder, copied beside
-// this test as tolvane.exe, plays scripts written into the source file.
+// this test as tolvane.exe (the system's own build, StandInBuilds.h), plays
+// scripts written into the source file.
 
 #include "encoder_link/EncoderLink.h"
 #include "encoder_link/core/CommandLine.h"
@@ -14,6 +15,7 @@
 #include "ScopedTestOwners.h"
 
 #include "FileContent.h"
+#include "StandInBuilds.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +53,8 @@ bool ReadLinesCopied(EncoderLink& link, Lines& lines) {
 // Only to avoid hanging: a healthy run of the stand-in ends within seconds.
 constexpr ULONGLONG kGiveUpMs = 60000;
 
-std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.rfind(L'\\'));
-}
-
 std::wstring StandInPath() {
-    return OwnFolder() + L"\\tolvane.exe";
+    return StandInBesideTest();
 }
 
 // Polls as the encode run does, minus its pauses, and gathers every line
