@@ -1,7 +1,7 @@
 #include "drop_window/frmTolvaneDrop.h"
 
-#include "drop_window/PollWaits.h"
 #include "drop_window/SystemMenu.h"
+#include "drop_window/WindowTimers.h"
 #include "drop_window/core/Keyboard.h"
 #include "drop_window/core/WindowText.h"
 #include "win32/AnsiConversion.h"
@@ -18,15 +18,6 @@ const wchar_t kMainWindowClass[] = L"TolvaneDropWindow";
 namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode
-constexpr UINT kStartDelayMs = 100;
-// After the session's query: long enough for the WM_ENDSESSION that follows
-// an end that every program allowed.
-constexpr UINT_PTR kSessionQueryTimer = 2;
-constexpr UINT kSessionQueryDelayMs = 5000;
-// While a box is open during a run: 64 KiB of the pipe every 50 ms at least.
-constexpr UINT_PTR kKeepOutputTimer = 3;
-constexpr UINT kKeepOutputMs = 50;
 
 } // namespace
 
@@ -237,98 +228,4 @@ void frmTolvaneDrop::OnException() noexcept {
     } catch (...) {
         // What the box led to failed as well; the window carries on.
     }
-}
-
-void frmTolvaneDrop::ShowBusyLayout() {
-    pollTimer_.Restart();
-    display_.RunStarted();
-    controls_.Show(WindowLayout::Busy);
-}
-
-void frmTolvaneDrop::ShowIdle() {
-    display_.RunEnded();
-    controls_.Show(WindowLayout::Idle);
-}
-
-void frmTolvaneDrop::SetStatusText(const std::wstring& text) {
-    display_.SetStatusText(text);
-}
-
-void frmTolvaneDrop::SetProgress(double fraction) {
-    display_.SetProgress(fraction);
-}
-
-bool frmTolvaneDrop::IsMinimised() const {
-    return ::IsIconic(hwnd_) != FALSE;
-}
-
-void frmTolvaneDrop::ShowEncoderError(const wchar_t* text) {
-    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
-}
-
-void frmTolvaneDrop::ShowRunFailure(const wchar_t* text) {
-    display_.RunFailed();
-    FlashIfInBackground(hwnd_);
-    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
-    display_.RunEnded();
-}
-
-void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
-    FlashIfInBackground(hwnd_);
-    ::MessageBoxW(hwnd_, text, title, MB_OK | MB_ICONINFORMATION);
-}
-
-bool frmTolvaneDrop::AskYesNo(const wchar_t* question) {
-    return ::MessageBoxW(hwnd_, question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
-CountdownEnd frmTolvaneDrop::CountDown(WhenDone action) {
-    FlashIfInBackground(hwnd_);
-    switch (countdown_.Show(hwnd_, action)) {
-    case CountdownBox::End::Act:
-        return CountdownEnd::Act;
-    case CountdownBox::End::NotShown:
-        return CountdownEnd::NotShown;
-    default:
-        return CountdownEnd::Cancelled;
-    }
-}
-
-void frmTolvaneDrop::CancelCountdown() {
-    countdown_.Cancel();
-}
-
-void frmTolvaneDrop::ShowPaused(bool paused) {
-    display_.RunPaused(paused);
-}
-
-void frmTolvaneDrop::KeepOutputFlowing(bool on) {
-    if (on) {
-        ::SetTimer(hwnd_, kKeepOutputTimer, kKeepOutputMs, nullptr);
-    } else {
-        ::KillTimer(hwnd_, kKeepOutputTimer);
-    }
-}
-
-void frmTolvaneDrop::ArmSessionQueryTimer() {
-    ::SetTimer(hwnd_, kSessionQueryTimer, kSessionQueryDelayMs, nullptr);
-}
-
-void frmTolvaneDrop::ArmStartTimer() {
-    ::SetTimer(hwnd_, kStartTimer, kStartDelayMs, nullptr);
-}
-
-void frmTolvaneDrop::CancelStartTimer() {
-    ::KillTimer(hwnd_, kStartTimer);
-}
-
-void frmTolvaneDrop::DestroyWindow() {
-    if (hwnd_ != nullptr) {
-        ::DestroyWindow(hwnd_);
-    }
-}
-
-PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
-    return WaitForPoll(
-        pollTimer_, *this, [this] { return !lifecycle_.KeepsPolling(); }, outputEvent);
 }

@@ -47,8 +47,8 @@ CodePageLayout LayoutOfCodePage(UINT codePage) {
     }
     // LeadByte holds up to six inclusive ranges, ended by a pair of zeros.
     for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
-        for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
-            layout.LeadBytes[byte] = true;
+        for (unsigned lead = info.LeadByte[i]; lead <= info.LeadByte[i + 1]; ++lead) {
+            layout.LeadBytes[lead] = true;
         }
     }
     return layout;

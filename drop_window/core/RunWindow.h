@@ -40,17 +40,17 @@ class RunWindow {
     // Modal boxes, which return once they are answered. They take plain
     // strings, so that one can be shown when memory has run out.
     // An ERROR from the encoder, or a failure the window caught: titled
-    // "Error", critical-error icon; the run goes on.
+    // kErrorTitle, critical-error icon; the run goes on.
     virtual void ShowEncoderError(const wchar_t* text) = 0;
     // The same box when it ends the run (the run's error path, an unfinished
     // encode); the taskbar shows the error while it is open.
     virtual void ShowRunFailure(const wchar_t* text) = 0;
     // With the information icon.
     virtual void ShowInfoBox(const wchar_t* text, const wchar_t* title) = 0;
-    // A question titled "TolvaneDrop" with Yes and No; true for Yes.
+    // A question titled kToolTitle with Yes and No; true for Yes.
     virtual bool AskYesNo(const wchar_t* question) = 0;
     // Instead of the Done box after a successful run with a choice of what the
-    // computer does next: a box titled "TolvaneDrop" with the information
+    // computer does next: a box titled kToolTitle with the information
     // icon, CountdownText counting down each second, and the buttons
     // ActNowButtonText and Cancel.
     virtual CountdownEnd CountDown(WhenDone /*action*/) { return CountdownEnd::NotShown; }

@@ -700,6 +700,21 @@ TEST_F(EncoderLinkTest, ReadLinesLeavesTheLinesAloneAtTheEnd) {
     EXPECT_EQ(link.Pending(), L"never ended");
 }
 
+// What an encoder left without CR LF at its exit belongs to its own run: the
+// next run on the same link frames its first message as a line of its own.
+TEST_F(EncoderLinkTest, ALineLeftUnendedByOneRunIsNotPartOfTheNext) {
+    EncoderLink link;
+    link.StartEncoder(StandInPath(), Script("write VERSION 1 0 :1\r\nraw PROGRESS 5", L"first.avs"),
+                      L"-x l");
+    EXPECT_EQ(ReadAllLines(link), Lines{L"VERSION 1 0 :1"});
+    EXPECT_EQ(link.Pending(), L"PROGRESS 5");
+    link.CloseEncoder();
+    link.StartEncoder(StandInPath(), Script("write INIT 5\r\nwrite ENC_END\r\n", L"second.avs"),
+                      L"-x l");
+    EXPECT_EQ(link.Pending(), L"");
+    EXPECT_EQ(ReadAllLines(link), (Lines{L"INIT 5", L"ENC_END"}));
+}
+
 TEST_F(EncoderLinkTest, OutputLeftInThePipeAtTheExitComesFirst) {
     const std::wstring script = Script("burst 50 PROGRESS {i} 1 2 3\r\nwrite ENC_END\r\n");
     EncoderLink link;

@@ -249,16 +249,16 @@ TEST(SystemHolds, TheShutdownReasonNamesTheEncodeOnTheWindowAndGoesWithIt) {
         holds.BlockShutdown(); // set already
         EXPECT_EQ(reasonCalls.Created,
                   (std::vector<Reason>{{window.get(), L"An encode is running."}}));
-        EXPECT_TRUE(holds.HasShutdownReason());
+        EXPECT_TRUE(SystemHoldsAccess::HasShutdownReason(holds));
         holds.AllowShutdown();
         holds.AllowShutdown(); // nothing held: nothing happens
         EXPECT_EQ(reasonCalls.Destroyed, (std::vector<HWND>{window.get()}));
-        EXPECT_FALSE(holds.HasShutdownReason());
+        EXPECT_FALSE(SystemHoldsAccess::HasShutdownReason(holds));
 
         // A refused reason is not destroyed.
         reasonCalls.Refuse = true;
         holds.BlockShutdown();
-        EXPECT_FALSE(holds.HasShutdownReason());
+        EXPECT_FALSE(SystemHoldsAccess::HasShutdownReason(holds));
         holds.AllowShutdown();
         EXPECT_EQ(reasonCalls.Destroyed.size(), 1u);
         reasonCalls.Refuse = false;

@@ -1,0 +1,15 @@
+#pragma once
+// The main window's timers. Each is the window's own (WM_TIMER to it), so a
+// modal box's loop dispatches them as the run's waits do.
+
+#include <windows.h>
+
+constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode, one-shot
+constexpr UINT kStartDelayMs = 100;
+// One-shot, after the session's query: long enough for the WM_ENDSESSION
+// that follows an end that every program allowed.
+constexpr UINT_PTR kSessionQueryTimer = 2;
+constexpr UINT kSessionQueryDelayMs = 5000;
+// While a box is open during a run: 64 KiB of the pipe every 50 ms at least.
+constexpr UINT_PTR kKeepOutputTimer = 3;
+constexpr UINT kKeepOutputMs = 50;
