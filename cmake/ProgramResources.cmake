@@ -17,4 +17,14 @@ function(tolvane_program_resources target)
     # changed manifest must still rebuild the resources.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
         OBJECT_DEPENDS ${TOLVANE_MANIFEST})
+    tolvane_manifest_from_resources(${target})
+endfunction()
+
+# A target whose resource script carries its manifest: the MSVC linker must
+# not make one of its own, which would be a second RT_MANIFEST 1 (a
+# duplicate resource, and no link).
+function(tolvane_manifest_from_resources target)
+    if(MSVC)
+        target_link_options(${target} PRIVATE /MANIFEST:NO)
+    endif()
 endfunction()

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the demo need on a fresh Debian
-# machine. Run as root. Quick when everything is already there.
+# machine: Debian's packages (run as root), and the checks that come from the
+# npm registry, at the exact versions of tools/node/package-lock.json, into
+# tools/node/node_modules (nothing global). Quick when everything is already
+# there. --without-npm-tools: Debian's packages only (the builds need no more).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+npm_tools=true
+if [ "${1:-}" = --without-npm-tools ]; then npm_tools=false; fi
 
 packages=(
   cmake make ninja-build git
@@ -15,6 +21,7 @@ packages=(
   python3 python3-gi gir1.2-gtk-3.0
   locales  # glibc's locale sources: the Windows tests build their ja_JP.UTF-8 and hi_IN.UTF-8 from them
   zip
+  nodejs  # the workflow validator (tools/node)
 )
 
 missing=()
@@ -29,20 +36,34 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
+# Debian's npm, unless the Node.js installed brings its own.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps.sh: missing ${missing[*]}; run this script as root to install them" >&2
-  exit 1
+if [ "${#missing[@]}" -ne 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps.sh: missing ${missing[*]}; run this script as root to install them" >&2
+    exit 1
+  fi
+
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+
+  echo "install-deps.sh: installing ${missing[*]}"
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+# The npm tools, again whenever the lock file has changed since they were
+# installed.
+if $npm_tools; then
+  tools=$root/tools/node
+  if ! cmp -s "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"; then
+    echo "install-deps.sh: installing the npm tools of tools/node"
+    (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"
+  fi
 fi
-
-echo "install-deps.sh: installing ${missing[*]}"
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --without-npm-tools
 jobs=${JOBS:-$(nproc)}
 
 # The "package" preset of CMakePresets.json: build/release, without tests.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format of the C++ files, builds the
-# native core and the Windows program, and runs every test: the core under
-# ASan and UBSan with a bounded fuzz run, the Windows programs under Wine on
-# a virtual X display, in a 32-bit prefix and then in a 64-bit one (WoW64,
-# with the 64-bit stand-in encoder), and two release builds that must agree
-# byte for byte. A failed check or test fails the whole, after the rest has run.
+# Installs what is missing, checks the format of the C++ files and that the
+# workflows of .github/workflows are valid, builds the native core and the
+# Windows program, and runs every test: the core under ASan and UBSan with a
+# bounded fuzz run, the Windows programs under Wine on a virtual X display, in
+# a 32-bit prefix and then in a 64-bit one (WoW64, with the 64-bit stand-in
+# encoder), and two release builds that must agree byte for byte. A failed
+# check or test fails the whole, after the rest has run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,6 +25,9 @@ jobs=${JOBS:-$(nproc)}  # JOBS=8 on a shared machine
 status=0
 echo "== format (clang-format 14) =="
 bash scripts/check-format.sh || status=1
+
+echo "== workflows (action-validator) =="
+bash scripts/check-workflows.sh || status=1
 
 # The builds are the presets of CMakePresets.json: build/native, build/win32.
 cmake --preset native -DTOLVANE_WERROR=$werror >/dev/null

@@ -607,7 +607,7 @@ TEST_F(Running, ClosingWaitsForTheEncoderAndSendsTheRequestUntilItIsTaken) {
                   {L"INIT 7"},
                   {L"PROGRESS 10 1 1 0", L"PASS_END", L"ENC_END"},
                   {}};
-    port.DeliverCloseRequests = [](uint32_t window) { return window == 7; };
+    port.DeliverCloseRequests = [](uint32_t encoderWindow) { return encoderWindow == 7; };
     int waits = 0;
     window.OnWait = [&] {
         if (++waits == 1) { // a close request of the window, and Yes to the question

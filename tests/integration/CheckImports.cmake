@@ -2,15 +2,32 @@
 # its header asks for address space layout randomisation, data execution
 # prevention and no terminal-server compatibility shims.
 # cmake -DEXE=TolvaneDrop.exe -DOBJDUMP=i686-w64-mingw32-objdump -P CheckImports.cmake
+# cmake -DEXE=TolvaneDrop.exe -DDUMPBIN=dumpbin.exe -P CheckImports.cmake (MSVC)
 cmake_minimum_required(VERSION 3.16)
 set(SYSTEM_DLLS
     kernel32.dll user32.dll gdi32.dll shell32.dll ole32.dll oleaut32.dll version.dll
     msvcrt.dll advapi32.dll comctl32.dll uxtheme.dll shlwapi.dll)
-execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "objdump failed on ${EXE}")
+if(DUMPBIN)
+    # dumpbin names each DLL on a line of its own, indented by four, above its
+    # functions; the header gives the characteristics as "8140 DLL characteristics".
+    execute_process(COMMAND ${DUMPBIN} /nologo /imports /headers ${EXE}
+        OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "dumpbin failed on ${EXE}")
+    endif()
+    string(REPLACE "\r" "" dump "${dump}")
+    string(REGEX MATCHALL "\n    [^ \n]+\\.[dD][lL][lL]\n" lines "${dump}")
+    set(characteristics_pattern "\n +([0-9a-fA-F]+) DLL characteristics")
+elseif(OBJDUMP)
+    execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "objdump failed on ${EXE}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+    set(characteristics_pattern "DllCharacteristics[ \t]+([0-9a-fA-F]+)")
+else()
+    message(FATAL_ERROR "no reader of ${EXE}: OBJDUMP '${OBJDUMP}', DUMPBIN '${DUMPBIN}'")
 endif()
-string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
 if(NOT lines)
     message(FATAL_ERROR "no imports found in ${EXE}")
 endif()
@@ -25,7 +42,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 # The optional header's DllCharacteristics, in hex.
-if(NOT dump MATCHES "DllCharacteristics[ \t]+([0-9a-fA-F]+)")
+if(NOT dump MATCHES "${characteristics_pattern}")
     message(FATAL_ERROR "no DllCharacteristics in the header of ${EXE}")
 endif()
 set(characteristics_hex ${CMAKE_MATCH_1})

@@ -5,30 +5,57 @@
 # which would otherwise make it system aware and stretch it as a bitmap on a
 # monitor of another DPI).
 # cmake -DEXE=TolvaneDrop.exe -DWINDRES=i686-w64-mingw32-windres -P CheckManifest.cmake
+# Without WINDRES (MSVC's resource compiler cannot read resources back) the
+# manifest's lines are read out of the executable's bytes, where the resource
+# keeps the file as it was.
 cmake_minimum_required(VERSION 3.16)
-execute_process(COMMAND ${WINDRES} -J coff -O rc -i ${EXE}
-    OUTPUT_VARIABLE script RESULT_VARIABLE result ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "windres cannot read the resources of ${EXE}: ${errors}")
-endif()
-
-# The resource script writes the manifest as one quoted string a line, quotes
-# doubled and line ends as \n, between BEGIN and END after "1 24".
-if(NOT script MATCHES "\n1 24 [^\n]*\nBEGIN\n(.*)")
-    message(FATAL_ERROR "${EXE} carries no manifest (RT_MANIFEST 1)")
-endif()
-set(rest "${CMAKE_MATCH_1}")
-string(FIND "${rest}" "\nEND" end)
-string(SUBSTRING "${rest}" 0 ${end} quoted)
-set(manifest "")
-string(REPLACE "\n" ";" quoted_lines "${quoted}")
-foreach(line IN LISTS quoted_lines)
-    if(line MATCHES "^[ \t]*\"(.*)\"[ \t]*$")
-        string(REPLACE "\"\"" "\"" text "${CMAKE_MATCH_1}")
-        string(REPLACE "\\n" "\n" text "${text}")
-        string(APPEND manifest "${text}")
+if(WINDRES)
+    execute_process(COMMAND ${WINDRES} -J coff -O rc -i ${EXE}
+        OUTPUT_VARIABLE script RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "windres cannot read the resources of ${EXE}: ${errors}")
     endif()
-endforeach()
+
+    # The resource script writes the manifest as one quoted string a line, quotes
+    # doubled and line ends as \n, between BEGIN and END after "1 24".
+    if(NOT script MATCHES "\n1 24 [^\n]*\nBEGIN\n(.*)")
+        message(FATAL_ERROR "${EXE} carries no manifest (RT_MANIFEST 1)")
+    endif()
+    set(rest "${CMAKE_MATCH_1}")
+    string(FIND "${rest}" "\nEND" end)
+    string(SUBSTRING "${rest}" 0 ${end} quoted)
+    set(manifest "")
+    string(REPLACE "\n" ";" quoted_lines "${quoted}")
+    foreach(line IN LISTS quoted_lines)
+        if(line MATCHES "^[ \t]*\"(.*)\"[ \t]*$")
+            string(REPLACE "\"\"" "\"" text "${CMAKE_MATCH_1}")
+            string(REPLACE "\\n" "\n" text "${text}")
+            string(APPEND manifest "${text}")
+        endif()
+    endforeach()
+else()
+    # From the manifest's XML declaration to the end of its assembly, of the
+    # lines that start with a tag (and hold nothing that would split a CMake
+    # list: the manifest has no ';', '[' or ']').
+    file(STRINGS ${EXE} lines REGEX "^[ \t]*<[^][;]*$")
+    set(manifest "")
+    set(inside FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^<\\?xml ")
+            set(inside TRUE)
+            set(manifest "")
+        endif()
+        if(inside)
+            string(APPEND manifest "${line}\n")
+            if(line MATCHES "</assembly>")
+                break()
+            endif()
+        endif()
+    endforeach()
+    if(NOT manifest MATCHES "</assembly>")
+        message(FATAL_ERROR "${EXE} carries no manifest")
+    endif()
+endif()
 
 function(check_setting element namespace expected)
     if(NOT manifest MATCHES "<${element} xmlns=\"${namespace}\">([^<]*)</${element}>")

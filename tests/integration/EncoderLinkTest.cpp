@@ -199,9 +199,9 @@ TEST_P(EncoderCommandLine, ReachesTheEncoderExactly) {
     ASSERT_EQ(ExitCodeOf(link), 0u);
 
     std::string folderAnsi;
-    for (wchar_t c : folder_) {
-        ASSERT_LT(c, 0x80) << "the test expects an ASCII temporary folder";
-        folderAnsi += static_cast<char>(c);
+    for (wchar_t unit : folder_) {
+        ASSERT_LT(unit, 0x80) << "the test expects an ASCII temporary folder";
+        folderAnsi += static_cast<char>(unit);
     }
     EXPECT_EQ(ReadWholeFile(record).value_or(""),
               "x \"" + folderAnsi + "\\" + c.SourceNameAnsi + "\"" + c.Tail);

@@ -8,11 +8,7 @@ set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
     "A Unix python3 with the GTK 3 bindings, for the drag helper")
 
 # The programs under test, as Wine sees them: Z: is the Unix root.
-if(CMAKE_HOST_WIN32)
-    set(tolvane_e2e_drive "")
-else()
-    set(tolvane_e2e_drive "Z:")
-endif()
+set(tolvane_e2e_drive "${TOLVANE_WINE_DRIVE}")
 
 # The 64-bit build of the stand-in, where this build makes one.
 if(TOLVANE_STAND_IN_64_EXE)
@@ -47,10 +43,15 @@ if(TOLVANE_STAND_IN_64_EXE)
 endif()
 
 # An end-to-end test program: one ctest entry, run alone, since it moves the
-# one mouse and reads the one screen.
+# one mouse and reads the one screen. It needs Wine: the tool's folders lie
+# under Z:\tmp and every run starts with a real X drag and drop from a Unix
+# helper. Elsewhere it is built, and not registered.
 function(tolvane_e2e_test name)
-    tolvane_wine_test(${name} ${ARGN})
+    tolvane_wine_test(${name} ${ARGN} WINE_ONLY)
     target_link_libraries(${name} PRIVATE e2e_support)
+    if(NOT TEST ${name})
+        return()
+    endif()
     # Number texts follow the locale: the scripted encoders write a point.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LC_ALL=C.UTF-8")
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
