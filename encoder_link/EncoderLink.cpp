@@ -352,11 +352,11 @@ void EncoderLink::SetLowPriority(bool low) noexcept {
 }
 
 void EncoderLink::SuspendEncoder() {
-    suspended_.Suspend(processId_);
+    pause_.Hold(process_.get(), processId_);
 }
 
 void EncoderLink::ResumeEncoder() noexcept {
-    suspended_.Resume();
+    pause_.Release();
 }
 
 uint32_t EncoderLink::ExitCode() const noexcept {
@@ -364,8 +364,8 @@ uint32_t EncoderLink::ExitCode() const noexcept {
 }
 
 void EncoderLink::CloseEncoder() noexcept {
-    // The tool never leaves an encoder that it let go of suspended.
-    suspended_.Resume();
+    // The tool never leaves an encoder that it let go of paused.
+    pause_.Release();
     CancelRead();
     process_.reset();
     thread_.reset();

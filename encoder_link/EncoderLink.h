@@ -46,6 +46,8 @@ class EncoderLink final : public EncoderPort {
     // nothing is left.
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
+    // How the encoder is held now: None while it is not paused.
+    PauseWay PauseWayTaken() const { return pause_.Way(); }
 
     HANDLE Process() const { return process_.get(); }
     HANDLE Thread() const { return thread_.get(); }
@@ -93,7 +95,7 @@ class EncoderLink final : public EncoderPort {
     LineFramer framer_;
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
-    SuspendedThreads suspended_;  // the encoder's threads while it is paused
+    EncoderPause pause_;          // holds the encoder while it is paused
 };
 
 // How a code page (CP_ACP for the ANSI one) builds its characters: UTF-8, or
