@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake make ninja-build git
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386 fonts-wine
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64  # the 64-bit stand-in encoder
+  wine wine32:i386 wine64 fonts-wine  # wine64: the tests' 64-bit prefix
   googletest libbenchmark-dev
   clang libclang-rt-14-dev
   clang-format-14  # pinned: the tree is formatted with version 14

@@ -1,15 +1,29 @@
-# Sourced by the scripts that run Windows programs: a private 32-bit Wine
-# prefix, Wine's own Tahoma (the window's font) and Marlett (the caption
-# buttons' symbols) installed into it, and a warm
+# Sourced by the scripts that run Windows programs: a private Wine prefix,
+# 32-bit, or 64-bit with TOLVANE_WINE_ARCH=win64 (where 32-bit programs run
+# under WoW64, as on 64-bit Windows), Wine's own Tahoma (the window's font) and
+# Marlett (the caption buttons' symbols) installed into it, and a warm
 # wineserver so that each program starts in tens of milliseconds.
 # Usage: source scripts/wine-env.sh PREFIX_DIR
 export WINEPREFIX="${1:?wine-env.sh: prefix folder}"
-export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml="
+case "${TOLVANE_WINE_ARCH:=win32}" in
+  win32 | win64) ;;
+  *)
+    echo "wine-env.sh: TOLVANE_WINE_ARCH is win32 or win64, not $TOLVANE_WINE_ARCH" >&2
+    return 1
+    ;;
+esac
+export TOLVANE_WINE_ARCH
+export WINEDEBUG=-all WINEARCH=$TOLVANE_WINE_ARCH WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # Wine's background services inherit the first program's output; keep them
 # away from the caller's pipes (ctest would wait for them after every test).
 wineserver -p >/dev/null 2>&1 </dev/null || true # already running is fine
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# A prefix made for the other kind cannot serve this one.
+if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
+  echo "wine-env.sh: $WINEPREFIX is not a $WINEARCH prefix" >&2
+  return 1
+fi
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 for font in tahoma.ttf tahomabd.ttf marlett.ttf; do
   if [ ! -f "$fonts/$font" ] && [ -f "/usr/share/wine/fonts/$font" ]; then

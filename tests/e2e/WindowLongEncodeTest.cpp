@@ -176,28 +176,36 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
 // debugger; its threads are suspended instead, which only the tool's own
 // ends undo.
 TEST(WindowLongEncodeTest, APauseHeldAsTheEncodersDebuggerEndsWhenTheToolIsEnded) {
-    ToolSession tool;
-    ASSERT_EQ(tool.StartFailure(), "");
-    ASSERT_TRUE(StartTicking(tool));
-    const RunningEncoder encoder(tool);
-    ASSERT_TRUE(encoder);
-    EXPECT_FALSE(encoder.HasDebugger());
-    tool.ChooseMenuItem(kPauseCommand);
-    ::Sleep(kSettleMs);
-    const std::string tick = Tick(tool);
-    ::Sleep(1000); // twenty frames, were it running
-    ASSERT_EQ(Tick(tool), tick) << "the encoder went on while paused";
-    const bool asDebugger = !encoder.Is64Bit();
-    EXPECT_EQ(encoder.HasDebugger(), asDebugger)
-        << (asDebugger ? "not held as its debugger" : "a 64-bit encoder has a 32-bit debugger");
+    for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
+        if (!CanRun(bits)) {
+            continue;
+        }
+        SCOPED_TRACE(NameOf(bits));
+        ToolSession tool(bits == StandInBits::x64 ? ToolSession::Encoder::StandIn64
+                                                  : ToolSession::Encoder::StandIn32);
+        ASSERT_EQ(tool.StartFailure(), "");
+        ASSERT_TRUE(StartTicking(tool));
+        const RunningEncoder encoder(tool);
+        ASSERT_TRUE(encoder);
+        EXPECT_FALSE(encoder.HasDebugger());
+        tool.ChooseMenuItem(kPauseCommand);
+        ::Sleep(kSettleMs);
+        const std::string tick = Tick(tool);
+        ::Sleep(1000); // twenty frames, were it running
+        ASSERT_EQ(Tick(tool), tick) << "the encoder went on while paused";
+        EXPECT_EQ(encoder.Is64Bit(), bits == StandInBits::x64);
+        const bool asDebugger = !encoder.Is64Bit();
+        EXPECT_EQ(encoder.HasDebugger(), asDebugger)
+            << (asDebugger ? "not held as its debugger" : "a 64-bit encoder has a 32-bit debugger");
 
-    ASSERT_TRUE(::TerminateProcess(tool.Process(), 1));
-    ASSERT_EQ(::WaitForSingleObject(tool.Process(), kGenerousWaitMs), WAIT_OBJECT_0);
-    if (asDebugger) {
-        // Going on, its next write finds that nobody reads the pipe any more,
-        // and it ends with its own code for that: neither frozen nor ended
-        // along with its debugger.
-        EXPECT_TRUE(encoder.ExitsWith(1)) << "the encoder did not go on after the tool's end";
+        ASSERT_TRUE(::TerminateProcess(tool.Process(), 1));
+        ASSERT_EQ(::WaitForSingleObject(tool.Process(), kGenerousWaitMs), WAIT_OBJECT_0);
+        if (asDebugger) {
+            // Going on, its next write finds that nobody reads the pipe any more,
+            // and it ends with its own code for that: neither frozen nor ended
+            // along with its debugger.
+            EXPECT_TRUE(encoder.ExitsWith(1)) << "the encoder did not go on after the tool's end";
+        }
     }
 }
 

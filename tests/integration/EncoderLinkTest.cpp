@@ -1,5 +1,6 @@
 // The encoder link against a real process: the stand-in encoder, copied beside
-// this test as tolvane.exe, plays scripts written into the source file.
+// this test as tolvane.exe (the system's own build, StandInBuilds.h), plays
+// scripts written into the source file.
 
 #include "encoder_link/EncoderLink.h"
 #include "encoder_link/core/CommandLine.h"
@@ -11,6 +12,7 @@
 #include "LeakProbe.h"
 
 #include "FileContent.h"
+#include "StandInBuilds.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +51,8 @@ bool ReadLinesCopied(EncoderLink& link, Lines& lines) {
 // Only to avoid hanging: a healthy run of the stand-in ends within seconds.
 constexpr ULONGLONG kGiveUpMs = 60000;
 
-std::wstring OwnFolder() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.rfind(L'\\'));
-}
-
 std::wstring StandInPath() {
-    return OwnFolder() + L"\\tolvane.exe";
+    return StandInBesideTest();
 }
 
 // Polls as the encode run does, minus its pauses, and gathers every line
@@ -1075,6 +1070,15 @@ bool AllAre(const std::vector<DWORD>& counts, bool suspended) {
     });
 }
 
+bool IsOfOurBitness(DWORD processId) {
+    const AutoCloseHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    BOOL ours = FALSE;
+    BOOL its = FALSE;
+    return process && ::IsWow64Process(::GetCurrentProcess(), &ours) &&
+           ::IsWow64Process(process.get(), &its) && ours == its;
+}
+
 // Another debugger of some processes: a thread of the test that attaches to
 // each and continues every debug event, so that they run as before while
 // they have a debugger, which the tool then cannot be.
@@ -1096,7 +1100,9 @@ class ForeignDebugger {
     void Run(const std::vector<DWORD>& processIds) {
         std::vector<DWORD> attached;
         for (const DWORD id : processIds) {
-            if (::DebugActiveProcess(id)) {
+            // Windows refuses a 32-bit debugger a 64-bit process; Wine lets it
+            // attach, and the process then crashes.
+            if (IsOfOurBitness(id) && ::DebugActiveProcess(id)) {
                 attached.push_back(id);
             }
         }
@@ -1182,72 +1188,143 @@ bool WindowAnswers(uint32_t window, DWORD timeoutMs) {
 }
 
 TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEveryEnd) {
-    const std::wstring tick = PathOf(L"tick.txt");
-    EncoderLink link;
-    link.StartEncoder(StandInPath(),
-                      Script("window\r\ntick 100000 20 PROGRESS {i} 1 1 1\r\n", L"held.avs"),
-                      L"-x l");
-    Lines seen;
-    ASSERT_NE(WaitForInit(link, seen), 0u);
-    ASSERT_TRUE(LinesCome(link, kGiveUpMs));
-    const PauseWay way = WayToHold(link.Process());
-    const bool asDebugger = way == PauseWay::Debugger;
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
-    EXPECT_FALSE(HasDebugger(link.Process()));
-    for (const char* round : {"the first pause", "a pause after a resume"}) {
-        SCOPED_TRACE(round);
+    // Both builds of the stand-in where this Windows runs both: a 64-bit
+    // encoder cannot have this 32-bit tool as its debugger.
+    for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
+        if (!CanRun(bits)) {
+            continue;
+        }
+        SCOPED_TRACE(NameOf(bits));
+        const std::wstring tick = PathOf(L"tick.txt");
+        EncoderLink link;
+        link.StartEncoder(StandInBesideTest(bits),
+                          Script("window\r\ntick 100000 20 PROGRESS {i} 1 1 1\r\n", L"held.avs"),
+                          L"-x l");
+        Lines seen;
+        ASSERT_NE(WaitForInit(link, seen), 0u);
+        ASSERT_TRUE(LinesCome(link, kGiveUpMs));
+        const PauseWay way = WayToHold(link.Process());
+        EXPECT_EQ(way, bits == StandInBits::x86 ? PauseWay::Debugger : PauseWay::Suspension);
+        const bool asDebugger = way == PauseWay::Debugger;
+        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+        EXPECT_FALSE(HasDebugger(link.Process()));
+        for (const char* round : {"the first pause", "a pause after a resume"}) {
+            SCOPED_TRACE(round);
+            link.SuspendEncoder();
+            EXPECT_EQ(link.PauseWayTaken(), way);
+            EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
+            link.SuspendEncoder(); // held already: nothing changes
+            EXPECT_EQ(link.PauseWayTaken(), way);
+            while (LinesCome(link, 200)) {
+            }
+            const std::optional<std::string> before = ReadWholeFile(tick);
+            EXPECT_FALSE(LinesCome(link, 500));
+            EXPECT_EQ(ReadWholeFile(tick), before);
+            EXPECT_TRUE(link.IsEncoderRunning());
+
+            link.ResumeEncoder();
+            EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+            EXPECT_FALSE(HasDebugger(link.Process())) << "the tool is still its debugger";
+            EXPECT_TRUE(LinesCome(link, kGiveUpMs));
+        }
+
+        const testing::ScopedTrace releaseAll(
+            __FILE__, __LINE__, "every pause of the process let go at once, as a crash does");
+        EncoderLink other;
+        other.StartEncoder(StandInBesideTest(bits),
+                           Script("window\r\nwait-close\r\n", L"other.avs"), L"-x l");
+        const uint32_t otherWindow = WaitForInit(other, seen);
+        ASSERT_NE(otherWindow, 0u);
         link.SuspendEncoder();
-        EXPECT_EQ(link.PauseWayTaken(), way);
-        EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
-        link.SuspendEncoder(); // held already: nothing changes
-        EXPECT_EQ(link.PauseWayTaken(), way);
+        other.SuspendEncoder();
+        EXPECT_EQ(other.PauseWayTaken(), way);
+        EXPECT_FALSE(WindowAnswers(otherWindow, 300)) << "the paused encoder answered";
+        ReleaseEveryPause();
+        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+        EXPECT_EQ(other.PauseWayTaken(), PauseWay::None);
+        EXPECT_FALSE(HasDebugger(other.Process()));
+        EXPECT_TRUE(WindowAnswers(otherWindow, static_cast<DWORD>(kGiveUpMs)));
+        EXPECT_TRUE(LinesCome(link, kGiveUpMs));
+
+        SCOPED_TRACE("let go of while paused");
+        link.SuspendEncoder();
+        const AutoCloseHandle process(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                          FALSE, ::GetProcessId(link.Process())));
         while (LinesCome(link, 200)) {
         }
         const std::optional<std::string> before = ReadWholeFile(tick);
-        EXPECT_FALSE(LinesCome(link, 500));
-        EXPECT_EQ(ReadWholeFile(tick), before);
-        EXPECT_TRUE(link.IsEncoderRunning());
-
-        link.ResumeEncoder();
-        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
-        EXPECT_FALSE(HasDebugger(link.Process())) << "the tool is still its debugger";
-        EXPECT_TRUE(LinesCome(link, kGiveUpMs));
+        link.CloseEncoder();
+        EXPECT_FALSE(HasDebugger(process.get()));
+        // Going on, it ticks, or ends at its first write into the closed pipe.
+        EXPECT_TRUE(WaitUntil([&] {
+            return ReadWholeFile(tick) != before ||
+                   ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+        })) << "it did not go on";
+        ::TerminateProcess(process.get(), 0);
+        EXPECT_TRUE(::PostMessageW(reinterpret_cast<HWND>(static_cast<uintptr_t>(otherWindow)),
+                                   WM_CLOSE, 0, 0));
     }
+}
 
-    SCOPED_TRACE("every pause of the process let go at once, as a crash does");
-    EncoderLink other;
-    other.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n", L"other.avs"), L"-x l");
-    const uint32_t otherWindow = WaitForInit(other, seen);
-    ASSERT_NE(otherWindow, 0u);
-    link.SuspendEncoder();
-    other.SuspendEncoder();
-    EXPECT_EQ(other.PauseWayTaken(), way);
-    EXPECT_FALSE(WindowAnswers(otherWindow, 300)) << "the paused encoder answered";
-    ReleaseEveryPause();
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
-    EXPECT_EQ(other.PauseWayTaken(), PauseWay::None);
-    EXPECT_FALSE(HasDebugger(other.Process()));
-    EXPECT_TRUE(WindowAnswers(otherWindow, static_cast<DWORD>(kGiveUpMs)));
-    EXPECT_TRUE(LinesCome(link, kGiveUpMs));
+// An exception that nothing handles lets go of the pause at once, in the
+// tool's own filter, while the system's handling of the crash (a crash
+// dialog) still keeps the program alive: a frozen debuggee would wait for the
+// program's end, suspended threads for good.
+TEST_F(EncoderLinkTest, AnUnhandledExceptionLetsGoOfThePause) {
+    for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
+        if (!CanRun(bits)) {
+            continue;
+        }
+        SCOPED_TRACE(NameOf(bits));
+        const std::wstring tick = PathOf(L"tick.txt");
+        const std::wstring report = PathOf(L"paused.txt");
+        ::DeleteFileW(report.c_str());
+        const std::wstring eventName =
+            L"TolvanePauseCrash" + std::to_wstring(::GetCurrentProcessId());
+        const AutoCloseHandle go(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+        ASSERT_TRUE(go);
+        // Beside the test, where the 32-bit stand-in lies.
+        const std::wstring ownFolder = StandInBesideTest(StandInBits::x86);
+        std::wstring commandLine = L"\"" + ownFolder.substr(0, ownFolder.rfind(L'\\')) +
+                                   L"\\pause_crash_helper.exe\" \"" + StandInBesideTest(bits) +
+                                   L"\" \"" +
+                                   Script("tick 100000 20 PROGRESS {i} 1 1 1\r\n", L"crash.avs") +
+                                   L"\" \"" + report + L"\" " + eventName;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+                                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
+        const AutoCloseHandle helper(started.hProcess);
+        const AutoCloseHandle helperThread(started.hThread);
+        std::string paused;
+        ASSERT_TRUE(WaitUntil([&] {
+            paused = ReadWholeFile(report).value_or("");
+            return paused.find('\n') != std::string::npos ||
+                   ::WaitForSingleObject(helper.get(), 0) == WAIT_OBJECT_0;
+        })) << "the helper never paused the encoder";
+        const std::size_t space = paused.find(' ');
+        ASSERT_NE(space, std::string::npos) << "the helper ended: " << paused;
+        EXPECT_EQ(paused.substr(0, space), bits == StandInBits::x86 ? "debugger" : "suspension");
+        const AutoCloseHandle encoder(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                          static_cast<DWORD>(std::stoul(paused.substr(space + 1)))));
+        ASSERT_TRUE(encoder);
+        ::Sleep(500); // what it wrote before the pause is on disk
+        const std::optional<std::string> before = ReadWholeFile(tick);
+        ::Sleep(500); // twenty-five ticks, were it running
+        EXPECT_EQ(ReadWholeFile(tick), before) << "the encoder went on while paused";
 
-    SCOPED_TRACE("let go of while paused");
-    link.SuspendEncoder();
-    const AutoCloseHandle process(
-        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
-                      ::GetProcessId(link.Process())));
-    while (LinesCome(link, 200)) {
+        ASSERT_TRUE(::SetEvent(go.get()));
+        EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(tick) != before; }))
+            << "the crash did not let go of the pause";
+        EXPECT_EQ(::WaitForSingleObject(helper.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the crashed helper did not stay alive";
+        ::TerminateProcess(helper.get(), 0);
+        ::TerminateProcess(encoder.get(), 0);
+        ::WaitForSingleObject(encoder.get(), static_cast<DWORD>(kGiveUpMs));
     }
-    const std::optional<std::string> before = ReadWholeFile(tick);
-    link.CloseEncoder();
-    EXPECT_FALSE(HasDebugger(process.get()));
-    // Going on, it ticks, or ends at its first write into the closed pipe.
-    EXPECT_TRUE(WaitUntil([&] {
-        return ReadWholeFile(tick) != before ||
-               ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-    })) << "it did not go on";
-    ::TerminateProcess(process.get(), 0);
-    EXPECT_TRUE(::PostMessageW(reinterpret_cast<HWND>(static_cast<uintptr_t>(otherWindow)),
-                               WM_CLOSE, 0, 0));
 }
 
 // Where the encoder has a debugger already, the tool cannot be one, and it
@@ -1266,7 +1343,7 @@ TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
     ASSERT_TRUE(LinesCome(link, kGiveUpMs));
     const DWORD processId = ::GetProcessId(link.Process());
     const DWORD otherId = ::GetProcessId(other.Process());
-    // (A 64-bit encoder cannot have this one; the tool suspends it anyway.)
+    // (It cannot debug a 64-bit encoder; the tool suspends that one anyway.)
     const ForeignDebugger debugger({processId, otherId});
 
     link.SuspendEncoder();

@@ -1,7 +1,8 @@
 # Helpers of the end-to-end tests that drive the real TolvaneDrop.exe under
-# Wine: start it in a fresh folder beside the stand-in encoder, find its
-# windows and message boxes, click and type, read the screen, probe its
-# handles, run it out of memory, and drag files onto it from an X program.
+# Wine: start it in a fresh folder beside the stand-in encoder (the 32-bit or
+# the 64-bit build), find its windows and message boxes, click and type, read
+# the screen, probe its handles, run it out of memory, and drag files onto it
+# from an X program.
 # Included by the test folders that use it, in the Windows build.
 set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
     "A Unix python3 with the GTK 3 bindings, for the drag helper")
@@ -11,6 +12,13 @@ if(CMAKE_HOST_WIN32)
     set(tolvane_e2e_drive "")
 else()
     set(tolvane_e2e_drive "Z:")
+endif()
+
+# The 64-bit build of the stand-in, where this build makes one.
+if(TOLVANE_STAND_IN_64_EXE)
+    set(stand_in_64 ${tolvane_e2e_drive}${TOLVANE_STAND_IN_64_EXE})
+else()
+    set(stand_in_64 "")
 endif()
 
 add_library(e2e_support STATIC
@@ -28,11 +36,15 @@ target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(e2e_support PRIVATE
     "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}${TOLVANE_PROGRAM_EXE}\""
     "TOLVANE_E2E_STAND_IN_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>\""
+    "TOLVANE_E2E_STAND_IN_64_EXE=\"${stand_in_64}\""
     "TOLVANE_E2E_PYTHON=\"${TOLVANE_E2E_PYTHON}\""
     "TOLVANE_E2E_DRAG_SCRIPT=\"${CMAKE_CURRENT_LIST_DIR}/drag_files.py\"")
 target_link_libraries(e2e_support PUBLIC GTest::gtest win32 user32 gdi32)
 # Building a test builds what it drives.
 add_dependencies(e2e_support TolvaneDrop tolvane_stand_in)
+if(TOLVANE_STAND_IN_64_EXE)
+    add_dependencies(e2e_support tolvane_stand_in_64)
+endif()
 
 # An end-to-end test program: one ctest entry, run alone, since it moves the
 # one mouse and reads the one screen.

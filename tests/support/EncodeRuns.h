@@ -51,6 +51,8 @@ class RunningEncoder {
     explicit RunningEncoder(const ToolSession& tool);
 
     explicit operator bool() const { return static_cast<bool>(process_); }
+    // Opened with SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION and PROCESS_TERMINATE.
+    HANDLE Process() const { return process_.get(); }
     bool IsRunning() const;
     // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
     bool WaitForCleanExit() const;

@@ -38,6 +38,11 @@ constexpr std::size_t kGdiEntrySize = 24;
 constexpr std::size_t kGdiTypeOffset = 14;
 // Where a 32-bit PEB keeps GdiSharedHandleTable.
 constexpr std::size_t kPebGdiTableOffset = 0x94;
+// Under WoW64 (a 64-bit prefix) Wine sets the table only in the process's
+// 64-bit PEB, which it places one page below the 32-bit one; a 64-bit PEB
+// keeps the table's address at 0xF8.
+constexpr std::size_t kWow64PebBelow = 0x1000;
+constexpr std::size_t kPeb64GdiTableOffset = 0xF8;
 
 using QuerySystemInformation = NTSTATUS(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 using QueryInformationProcess = NTSTATUS(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
@@ -133,13 +138,16 @@ int RemoteProbe::GdiObjectCount() const {
         basic.PebBaseAddress == nullptr) {
         return -1;
     }
-    uint32_t table = 0;
+    const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
+    BOOL wow64 = FALSE;
+    uint64_t table = 0;
     SIZE_T read = 0;
-    if (!::ReadProcessMemory(process_,
-                             reinterpret_cast<const unsigned char*>(basic.PebBaseAddress) +
-                                 kPebGdiTableOffset,
-                             &table, sizeof table, &read) ||
-        table == 0) {
+    if (!::IsWow64Process(process_, &wow64) ||
+        !::ReadProcessMemory(process_,
+                             wow64 ? peb - kWow64PebBelow + kPeb64GdiTableOffset
+                                   : peb + kPebGdiTableOffset,
+                             &table, wow64 ? sizeof(uint64_t) : sizeof(uint32_t), &read) ||
+        table == 0 || table > UINT32_MAX) {
         return -1;
     }
     std::vector<unsigned char> entries(kGdiEntries * kGdiEntrySize);

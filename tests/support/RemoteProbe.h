@@ -6,9 +6,10 @@
 // SystemExtendedHandleInformation), which Wine fills from its server, holds
 // every handle of every process with its owner.
 // GDI objects: Wine keeps each process's GDI handle table in the memory that
-// its PEB's GdiSharedHandleTable points at; an entry whose type is not 0 is in
-// use. A count is needed: the low 16 bits of a fresh brush are no measure,
-// since Wine reuses the slot freed last, not the lowest free one.
+// its PEB's GdiSharedHandleTable points at (under WoW64, in a 64-bit prefix,
+// only its 64-bit PEB's); an entry whose type is not 0 is in use. A count is
+// needed: the low 16 bits of a fresh brush are no measure, since Wine reuses
+// the slot freed last, not the lowest free one.
 //
 // Deliberate leaks show that a count sees what it should: a handle of ours
 // duplicated into the process, and a brush made there by a thread started at

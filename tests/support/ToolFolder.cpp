@@ -16,6 +16,9 @@
 #ifndef TOLVANE_E2E_STAND_IN_EXE
 #error "TOLVANE_E2E_STAND_IN_EXE: the Windows path of the stand-in encoder"
 #endif
+#ifndef TOLVANE_E2E_STAND_IN_64_EXE
+#error "TOLVANE_E2E_STAND_IN_64_EXE: the Windows path of its 64-bit build, or empty"
+#endif
 
 namespace {
 
@@ -49,8 +52,9 @@ std::wstring BuiltToolPath() {
     return BuildPath(TOLVANE_E2E_TOOL_EXE);
 }
 
-std::wstring BuiltStandInPath() {
-    return BuildPath(TOLVANE_E2E_STAND_IN_EXE);
+std::wstring BuiltStandInPath(StandInBits bits) {
+    return BuildPath(bits == StandInBits::x64 ? TOLVANE_E2E_STAND_IN_64_EXE
+                                              : TOLVANE_E2E_STAND_IN_EXE);
 }
 
 ToolFolder::ToolFolder(const std::wstring& prefix) : path_(FreshFolder(prefix)) {}

@@ -1,16 +1,19 @@
 #pragma once
 // A fresh folder under Z:\tmp for the tool under test: the tool and the
-// stand-in encoder (as tolvane.exe) copied in, the source files and scripts
-// written there, and the record in which the stand-in writes its command line
-// (the file that STAND_IN_RECORD names). The folder goes at the end with all
-// that is in it, unless TOLVANE_E2E_KEEP is set, for a look after a failure.
+// stand-in encoder (as tolvane.exe; the 32-bit or the 64-bit build) copied
+// in, the source files and scripts written there, and the record in which the stand-in writes its
+// command line (the file that STAND_IN_RECORD names). The folder goes at the end with all that is
+// in it, unless TOLVANE_E2E_KEEP is set, for a look after a failure.
+
+#include "StandInBuilds.h"
 
 #include <optional>
 #include <string>
 
-// The programs as the build made them, as Windows paths.
+// The programs as the build made them, as Windows paths; the stand-in of
+// either build (StandInBuilds.h), by default the system's own.
 std::wstring BuiltToolPath();
-std::wstring BuiltStandInPath();
+std::wstring BuiltStandInPath(StandInBits bits = SystemStandIn());
 
 class ToolFolder {
   public:
@@ -27,7 +30,9 @@ class ToolFolder {
     bool CopyIn(const std::wstring& from, const std::wstring& name) const;
     // The built tool as TolvaneDrop.exe, the built stand-in as tolvane.exe.
     bool InstallTool() const { return CopyIn(BuiltToolPath(), L"TolvaneDrop.exe"); }
-    bool InstallEncoder() const { return CopyIn(BuiltStandInPath(), L"tolvane.exe"); }
+    bool InstallEncoder(StandInBits bits = SystemStandIn()) const {
+        return CopyIn(BuiltStandInPath(bits), L"tolvane.exe");
+    }
 
     // Writes `content` to a file of the folder; returns its full path.
     std::wstring WriteFile(const std::wstring& name, const std::string& content) const;

@@ -88,9 +88,15 @@ void ToolSession::Start(Encoder encoder, const std::vector<FileBesideTool>& besi
         failure_ = "cannot copy " + Narrow(BuiltToolPath());
         return;
     }
-    if (encoder == Encoder::StandIn && !folder_.InstallEncoder()) {
-        failure_ = "cannot copy " + Narrow(BuiltStandInPath());
-        return;
+    if (encoder != Encoder::Missing) {
+        const StandInBits bits = encoder == Encoder::StandIn32   ? StandInBits::x86
+                                 : encoder == Encoder::StandIn64 ? StandInBits::x64
+                                                                 : SystemStandIn();
+        if (!folder_.InstallEncoder(bits)) {
+            failure_ = "cannot copy the " + std::string(NameOf(bits)) + " stand-in " +
+                       Narrow(BuiltStandInPath(bits));
+            return;
+        }
     }
 
     for (const FileBesideTool& file : besideTool) {

@@ -33,7 +33,9 @@ struct FileBesideTool {
 
 class ToolSession {
   public:
-    enum class Encoder { StandIn, Missing };
+    // StandIn: the system's own build of the stand-in (StandInBuilds.h);
+    // StandIn32, StandIn64: that build; Missing: no encoder beside the tool.
+    enum class Encoder { StandIn, StandIn32, StandIn64, Missing };
 
     explicit ToolSession(Encoder encoder = Encoder::StandIn,
                          const std::vector<FileBesideTool>& besideTool = {});
