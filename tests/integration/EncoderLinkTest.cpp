@@ -1267,63 +1267,76 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
     }
 }
 
-// An exception that nothing handles lets go of the pause at once, in the
-// tool's own filter, while the system's handling of the crash (a crash
-// dialog) still keeps the program alive: a frozen debuggee would wait for the
-// program's end, suspended threads for good.
-TEST_F(EncoderLinkTest, AnUnhandledExceptionLetsGoOfThePause) {
+// The ends of the program that skip every destructor let go of the pause
+// first. An exception that nothing handles does so in the tool's own filter,
+// while the system's handling of the crash (a crash dialog) still keeps the
+// program alive: a frozen debuggee would wait for the program's end,
+// suspended threads for good. std::terminate does so before abort(); after
+// it, only the suspended threads of a 64-bit encoder show the difference.
+TEST_F(EncoderLinkTest, AnUnhandledExceptionOrStdTerminateLetsGoOfThePause) {
     for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
-        if (!CanRun(bits)) {
-            continue;
-        }
-        SCOPED_TRACE(NameOf(bits));
-        const std::wstring tick = PathOf(L"tick.txt");
-        const std::wstring report = PathOf(L"paused.txt");
-        ::DeleteFileW(report.c_str());
-        const std::wstring eventName =
-            L"TolvanePauseCrash" + std::to_wstring(::GetCurrentProcessId());
-        const AutoCloseHandle go(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-        ASSERT_TRUE(go);
-        // Beside the test, where the 32-bit stand-in lies.
-        const std::wstring ownFolder = StandInBesideTest(StandInBits::x86);
-        std::wstring commandLine = L"\"" + ownFolder.substr(0, ownFolder.rfind(L'\\')) +
-                                   L"\\pause_crash_helper.exe\" \"" + StandInBesideTest(bits) +
-                                   L"\" \"" +
-                                   Script("tick 100000 20 PROGRESS {i} 1 1 1\r\n", L"crash.avs") +
-                                   L"\" \"" + report + L"\" " + eventName;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
-        const AutoCloseHandle helper(started.hProcess);
-        const AutoCloseHandle helperThread(started.hThread);
-        std::string paused;
-        ASSERT_TRUE(WaitUntil([&] {
-            paused = ReadWholeFile(report).value_or("");
-            return paused.find('\n') != std::string::npos ||
-                   ::WaitForSingleObject(helper.get(), 0) == WAIT_OBJECT_0;
-        })) << "the helper never paused the encoder";
-        const std::size_t space = paused.find(' ');
-        ASSERT_NE(space, std::string::npos) << "the helper ended: " << paused;
-        EXPECT_EQ(paused.substr(0, space), bits == StandInBits::x86 ? "debugger" : "suspension");
-        const AutoCloseHandle encoder(
-            ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                          static_cast<DWORD>(std::stoul(paused.substr(space + 1)))));
-        ASSERT_TRUE(encoder);
-        ::Sleep(500); // what it wrote before the pause is on disk
-        const std::optional<std::string> before = ReadWholeFile(tick);
-        ::Sleep(500); // twenty-five ticks, were it running
-        EXPECT_EQ(ReadWholeFile(tick), before) << "the encoder went on while paused";
+        for (const bool crash : {true, false}) {
+            if (!CanRun(bits)) {
+                continue;
+            }
+            SCOPED_TRACE(NameOf(bits));
+            SCOPED_TRACE(crash ? "an unhandled exception" : "std::terminate");
+            const std::wstring tick = PathOf(L"tick.txt");
+            const std::wstring report = PathOf(L"paused.txt");
+            ::DeleteFileW(report.c_str());
+            const std::wstring eventName =
+                L"TolvanePauseCrash" + std::to_wstring(::GetCurrentProcessId());
+            const AutoCloseHandle go(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+            ASSERT_TRUE(go);
+            // Beside the test, where the 32-bit stand-in lies.
+            const std::wstring ownFolder = StandInBesideTest(StandInBits::x86);
+            std::wstring commandLine =
+                L"\"" + ownFolder.substr(0, ownFolder.rfind(L'\\')) +
+                L"\\pause_crash_helper.exe\" \"" + StandInBesideTest(bits) + L"\" \"" +
+                Script("tick 100000 20 PROGRESS {i} 1 1 1\r\n", L"crash.avs") + L"\" \"" + report +
+                L"\" " + eventName + (crash ? L" crash" : L" terminate");
+            STARTUPINFOW startup{};
+            startup.cb = sizeof(startup);
+            PROCESS_INFORMATION started{};
+            ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
+            const AutoCloseHandle helper(started.hProcess);
+            const AutoCloseHandle helperThread(started.hThread);
+            std::string paused;
+            ASSERT_TRUE(WaitUntil([&] {
+                paused = ReadWholeFile(report).value_or("");
+                return paused.find('\n') != std::string::npos ||
+                       ::WaitForSingleObject(helper.get(), 0) == WAIT_OBJECT_0;
+            })) << "the helper never paused the encoder";
+            const std::size_t space = paused.find(' ');
+            ASSERT_NE(space, std::string::npos) << "the helper ended: " << paused;
+            EXPECT_EQ(paused.substr(0, space),
+                      bits == StandInBits::x86 ? "debugger" : "suspension");
+            const AutoCloseHandle encoder(
+                ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                              FALSE, static_cast<DWORD>(std::stoul(paused.substr(space + 1)))));
+            ASSERT_TRUE(encoder);
+            ::Sleep(500); // what it wrote before the pause is on disk
+            const std::optional<std::string> before = ReadWholeFile(tick);
+            ::Sleep(500); // twenty-five ticks, were it running
+            EXPECT_EQ(ReadWholeFile(tick), before) << "the encoder went on while paused";
 
-        ASSERT_TRUE(::SetEvent(go.get()));
-        EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(tick) != before; }))
-            << "the crash did not let go of the pause";
-        EXPECT_EQ(::WaitForSingleObject(helper.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
-            << "the crashed helper did not stay alive";
-        ::TerminateProcess(helper.get(), 0);
-        ::TerminateProcess(encoder.get(), 0);
-        ::WaitForSingleObject(encoder.get(), static_cast<DWORD>(kGiveUpMs));
+            ASSERT_TRUE(::SetEvent(go.get()));
+            // Going on, it ticks, or, once the helper has gone, ends at its
+            // first write into the pipe that nobody reads with its own code.
+            EXPECT_TRUE(WaitUntil([&] {
+                DWORD code = STILL_ACTIVE;
+                return ReadWholeFile(tick) != before ||
+                       (::GetExitCodeProcess(encoder.get(), &code) && code == 1);
+            })) << "the crash did not let go of the pause";
+            if (crash) {
+                EXPECT_EQ(::WaitForSingleObject(helper.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+                    << "the crashed helper did not stay alive";
+            }
+            ::TerminateProcess(helper.get(), 0);
+            ::TerminateProcess(encoder.get(), 0);
+            ::WaitForSingleObject(encoder.get(), static_cast<DWORD>(kGiveUpMs));
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // A program that pauses the stand-in encoder with the tool's own link, under
-// the tool's own top-level exception filter, and then raises an exception
-// that nothing handles on its one thread when the test sets an event. Its
-// own filter, beneath the tool's, keeps the crashed program alive, as the
+// the tool's own top-level exception filter and std::terminate handler, and
+// then, when the test sets an event, ends as the tool would on a fault:
+// "crash" raises an exception that nothing handles on its one thread; its own
+// filter, beneath the tool's, keeps the crashed program alive, as the
 // system's crash dialog does, so that the test can tell the tool's filter
-// from the detach that the program's end brings.
-// Usage: pause_crash_helper ENCODER SCRIPT REPORT EVENT
+// from the detach that the program's end brings. "terminate" calls
+// std::terminate, which ends the program.
+// Usage: pause_crash_helper ENCODER SCRIPT REPORT EVENT crash|terminate
 // REPORT gets "debugger PID" or "suspension PID" once the encoder is paused.
 
 #include "app/PauseRelease.h"
@@ -14,6 +16,7 @@
 
 #include <shellapi.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +45,7 @@ const char* NameOf(PauseWay way) {
 int main() {
     int count = 0;
     wchar_t** const args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (args == nullptr || count != 5) {
+    if (args == nullptr || count != 6) {
         return 2;
     }
     ::SetUnhandledExceptionFilter(StayAlive);
@@ -70,6 +73,9 @@ int main() {
 
     const HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, args[4]);
     ::WaitForSingleObject(go, 60000);
+    if (std::wstring_view(args[5]) == L"terminate") {
+        std::terminate();
+    }
     ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
     return 4;
 }
