@@ -75,7 +75,8 @@ void SuspendedThreads::Resume() noexcept {
 namespace {
 
 // The pauses that the process holds now, linked through EncoderPause::next_.
-// The tool holds them on its one thread; the list needs no lock.
+// The tool holds them on its one thread; the list has no lock, so a crash on
+// another thread while that one changes it may miss a pause.
 EncoderPause* heldPauses = nullptr;
 
 } // namespace
@@ -107,6 +108,7 @@ bool EncoderPause::Hold(HANDLE process, DWORD processId) {
         HoldAsDebugger(processId)) {
         way_ = PauseWay::Debugger;
         debuggee_ = processId;
+        debuggerThread_ = ::GetCurrentThreadId();
     } else if (suspended_.Suspend(processId)) {
         way_ = PauseWay::Suspension;
     } else {
@@ -134,7 +136,8 @@ bool EncoderPause::HoldAsDebugger(DWORD processId) noexcept {
 }
 
 void EncoderPause::Release() noexcept {
-    if (way_ == PauseWay::None) {
+    if (way_ == PauseWay::None ||
+        (way_ == PauseWay::Debugger && ::GetCurrentThreadId() != debuggerThread_)) {
         return;
     }
     Unlist();
@@ -164,7 +167,10 @@ void EncoderPause::Unlist() noexcept {
 }
 
 void ReleaseEveryPause() noexcept {
-    while (heldPauses != nullptr) {
-        heldPauses->Release();
+    EncoderPause* pause = heldPauses;
+    while (pause != nullptr) {
+        EncoderPause* const next = pause->next_; // Release unlists the pause
+        pause->Release();
+        pause = next;
     }
 }

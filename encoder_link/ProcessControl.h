@@ -66,8 +66,8 @@ class EncoderPause {
     // nothing if it is held already. True when it is held now.
     bool Hold(HANDLE process, DWORD processId);
     // Lets the process go on. A debugger can detach only on the thread that
-    // attached (the tool's only thread); elsewhere the detach waits for the
-    // tool's end.
+    // attached (the tool's only thread): on another, the pause stays held,
+    // until that thread lets go or the tool ends.
     void Release() noexcept;
     PauseWay Way() const { return way_; }
 
@@ -79,13 +79,14 @@ class EncoderPause {
 
     PauseWay way_ = PauseWay::None;
     DWORD debuggee_ = 0;
+    DWORD debuggerThread_ = 0; // the thread that attached
     SuspendedThreads suspended_;
     EncoderPause* next_ = nullptr; // the next pause that the process holds
 };
 
-// Lets go of every pause that this process holds now: for the ends of the
-// program that skip the owners' destructors (an unhandled exception,
-// std::terminate). Allocates nothing.
+// Lets go of every pause that this process holds now, as far as Release can
+// on the calling thread: for the ends of the program that skip the owners'
+// destructors (an unhandled exception, std::terminate). Allocates nothing.
 void ReleaseEveryPause() noexcept;
 
 // What the pause's choice reads from the system about `process`.
