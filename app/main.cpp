@@ -1,5 +1,6 @@
 // Program start: one window, one message loop; the program ends with the window.
 
+#include "app/PauseRelease.h"
 #include "app/ToolRun.h"
 #include "encoder_link/EncoderLink.h"
 #include "win32/SystemLibrary.h"
@@ -13,6 +14,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 #ifndef TOLVANE_DEFAULT_DLL_SEARCH
     RestrictLibrarySearch();
 #endif
+    // A crash lets the encoder go on, even if Pause was checked.
+    ReleasePausesOnUnhandledException();
     // The link holds an encode's process and pipe for the length of a run.
     EncoderLink encoder;
     return RunTolvaneDrop(instance, showCommand, encoder);

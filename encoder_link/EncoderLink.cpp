@@ -131,11 +131,11 @@ void EncoderLink::SetLowPriority(bool low) noexcept {
 }
 
 void EncoderLink::SuspendEncoder() {
-    suspended_.Suspend(process_.Id());
+    pause_.Hold(process_.Handle(), process_.Id());
 }
 
 void EncoderLink::ResumeEncoder() noexcept {
-    suspended_.Resume();
+    pause_.Release();
 }
 
 uint32_t EncoderLink::ExitCode() const noexcept {
@@ -143,8 +143,8 @@ uint32_t EncoderLink::ExitCode() const noexcept {
 }
 
 void EncoderLink::CloseEncoder() noexcept {
-    // The tool never leaves an encoder that it let go of suspended.
-    suspended_.Resume();
+    // The tool never leaves an encoder that it let go of paused.
+    pause_.Release();
     pipe_.Close();
     process_.Close();
 }

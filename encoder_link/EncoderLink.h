@@ -48,6 +48,8 @@ class EncoderLink final : public EncoderPort {
     // nothing is left.
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
+    // How the encoder is held now: None while it is not paused.
+    PauseWay PauseWayTaken() const { return pause_.Way(); }
 
     // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
@@ -74,7 +76,7 @@ class EncoderLink final : public EncoderPort {
     LineFramer framer_;
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
-    SuspendedThreads suspended_;  // the encoder's threads while it is paused
+    EncoderPause pause_;          // holds the encoder while it is paused
     // Bytes that KeepOutput took from the pipe, from keptStart_ on, and
     // whether it met a failed read.
     std::string kept_;

@@ -71,3 +71,106 @@ void SuspendedThreads::Resume() noexcept {
     }
     threads_.clear();
 }
+
+namespace {
+
+// The pauses that the process holds now, linked through EncoderPause::next_.
+// The tool holds them on its one thread; the list has no lock, so a crash on
+// another thread while that one changes it may miss a pause.
+EncoderPause* heldPauses = nullptr;
+
+} // namespace
+
+PauseFacts ReadPauseFacts(HANDLE process) noexcept {
+    PauseFacts facts;
+    facts.ToolIs64Bit = sizeof(void*) == 8;
+    BOOL toolIsWow64 = FALSE;
+    BOOL encoderIsWow64 = FALSE;
+    facts.BitnessKnown = ::IsWow64Process(::GetCurrentProcess(), &toolIsWow64) != FALSE &&
+                         ::IsWow64Process(process, &encoderIsWow64) != FALSE;
+    facts.ToolIsWow64 = toolIsWow64 != FALSE;
+    facts.EncoderIsWow64 = encoderIsWow64 != FALSE;
+    BOOL hasDebugger = FALSE;
+    // When the question cannot be answered, the attach fails if it has one.
+    ::CheckRemoteDebuggerPresent(process, &hasDebugger);
+    facts.EncoderHasDebugger = hasDebugger != FALSE;
+    return facts;
+}
+
+bool EncoderPause::Hold(HANDLE process, DWORD processId) {
+    if (way_ != PauseWay::None) {
+        return true;
+    }
+    if (process == nullptr || processId == 0 || processId == ::GetCurrentProcessId()) {
+        return false;
+    }
+    if (ChoosePauseWay(ReadPauseFacts(process)) == PauseWay::Debugger &&
+        HoldAsDebugger(processId)) {
+        way_ = PauseWay::Debugger;
+        debuggee_ = processId;
+        debuggerThread_ = ::GetCurrentThreadId();
+    } else if (suspended_.Suspend(processId)) {
+        way_ = PauseWay::Suspension;
+    } else {
+        suspended_.Resume(); // none suspended; nothing is held
+        return false;
+    }
+    Enlist();
+    return true;
+}
+
+bool EncoderPause::HoldAsDebugger(DWORD processId) noexcept {
+    // Attaching stops every thread of the process and queues the debug events
+    // that describe it, the first of them waiting for a reply that never
+    // comes; a new thread would wait for its own event too.
+    if (!::DebugActiveProcess(processId)) {
+        return false;
+    }
+    // Until this is set, the tool's end would end the encoder as well. It
+    // applies to every debuggee of this thread, now and later.
+    if (!::DebugSetProcessKillOnExit(FALSE)) {
+        ::DebugActiveProcessStop(processId);
+        return false;
+    }
+    return true;
+}
+
+void EncoderPause::Release() noexcept {
+    if (way_ == PauseWay::None ||
+        (way_ == PauseWay::Debugger && ::GetCurrentThreadId() != debuggerThread_)) {
+        return;
+    }
+    Unlist();
+    if (way_ == PauseWay::Debugger) {
+        // Detaching replies to every event still pending, so each thread goes
+        // on where it stopped, and the encoder is no longer being debugged.
+        ::DebugActiveProcessStop(debuggee_);
+        debuggee_ = 0;
+    }
+    suspended_.Resume();
+    way_ = PauseWay::None;
+}
+
+void EncoderPause::Enlist() noexcept {
+    next_ = heldPauses;
+    heldPauses = this;
+}
+
+void EncoderPause::Unlist() noexcept {
+    for (EncoderPause** link = &heldPauses; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
+    next_ = nullptr;
+}
+
+void ReleaseEveryPause() noexcept {
+    EncoderPause* pause = heldPauses;
+    while (pause != nullptr) {
+        EncoderPause* const next = pause->next_; // Release unlists the pause
+        pause->Release();
+        pause = next;
+    }
+}

@@ -1,8 +1,9 @@
 #pragma once
 // What the tool does to the encoder's running process besides starting it
-// and asking it to close: its priority, a pause of all its threads, and its
+// and asking it to close: its priority, a pause of the whole process, and its
 // exit code. Functions of the process handle or id that the encoder link holds.
 
+#include "encoder_link/core/PauseWay.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>
@@ -44,3 +45,49 @@ class SuspendedThreads {
 
     std::vector<Thread> threads_;
 };
+
+// A pause of the encoder's process, in the way that ChoosePauseWay picks:
+// as its debugger where the tool can be one, otherwise by suspending its
+// threads. As the debugger, the tool never waits for the encoder's debug
+// events, let alone continues them, so every thread of the encoder stays
+// stopped until Release detaches; and since the tool ends its debugging
+// without ending the encoder (DebugSetProcessKillOnExit(FALSE)), the system
+// detaches too when the tool ends in any way, a crash or End task included.
+// Suspended threads outlive the tool, so those are resumed at every end the
+// tool sees: Release, going out of scope, and ReleaseEveryPause.
+class EncoderPause {
+  public:
+    EncoderPause() = default;
+    ~EncoderPause() { Release(); }
+    EncoderPause(const EncoderPause&) = delete;
+    EncoderPause& operator=(const EncoderPause&) = delete;
+
+    // Holds the process, of which `process` is a handle with full access;
+    // nothing if it is held already. True when it is held now.
+    bool Hold(HANDLE process, DWORD processId);
+    // Lets the process go on. A debugger can detach only on the thread that
+    // attached (the tool's only thread): on another, the pause stays held,
+    // until that thread lets go or the tool ends.
+    void Release() noexcept;
+    PauseWay Way() const { return way_; }
+
+  private:
+    bool HoldAsDebugger(DWORD processId) noexcept;
+    void Enlist() noexcept;
+    void Unlist() noexcept;
+    friend void ReleaseEveryPause() noexcept;
+
+    PauseWay way_ = PauseWay::None;
+    DWORD debuggee_ = 0;
+    DWORD debuggerThread_ = 0; // the thread that attached
+    SuspendedThreads suspended_;
+    EncoderPause* next_ = nullptr; // the next pause that the process holds
+};
+
+// Lets go of every pause that this process holds now, as far as Release can
+// on the calling thread: for the ends of the program that skip the owners'
+// destructors (an unhandled exception, std::terminate). Allocates nothing.
+void ReleaseEveryPause() noexcept;
+
+// What the pause's choice reads from the system about `process`.
+PauseFacts ReadPauseFacts(HANDLE process) noexcept;

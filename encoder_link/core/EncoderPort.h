@@ -52,8 +52,10 @@ class EncoderPort {
     // (a test's) ignores them and exits with code 0.
     // Below-normal priority while `low`, normal priority otherwise.
     virtual void SetLowPriority(bool /*low*/) noexcept {}
-    // Suspends every thread of the encoder's process, and only those;
-    // ResumeEncoder lets exactly these go on (nothing, if none are suspended).
+    // Stops every thread of the encoder's process, and only those, in a way
+    // that the system undoes if the tool ends without ResumeEncoder where
+    // Windows allows it; ResumeEncoder lets exactly these go on (nothing, if
+    // the encoder is not paused).
     virtual void SuspendEncoder() {}
     virtual void ResumeEncoder() noexcept {}
     // The exit code of the encoder, once ReadLines has reported its end and

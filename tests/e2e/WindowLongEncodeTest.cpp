@@ -264,6 +264,45 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
     EXPECT_TRUE(BoxEndsTheRun(tool, L"Error", kUnfinished + std::wstring(L"7).")));
 }
 
+// A pause held as the encoder's debugger ends with the tool, also an end that
+// the tool never sees (End task, a crash): the system detaches, and the
+// encoder goes on. A 64-bit encoder cannot have this 32-bit tool as its
+// debugger; its threads are suspended instead, which only the tool's own
+// ends undo.
+TEST(WindowLongEncodeTest, APauseHeldAsTheEncodersDebuggerEndsWhenTheToolIsEnded) {
+    for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
+        if (!CanRun(bits)) {
+            continue;
+        }
+        SCOPED_TRACE(NameOf(bits));
+        ToolSession tool(bits == StandInBits::x64 ? ToolSession::Encoder::StandIn64
+                                                  : ToolSession::Encoder::StandIn32);
+        ASSERT_EQ(tool.StartFailure(), "");
+        ASSERT_TRUE(StartTicking(tool));
+        const RunningEncoder encoder(tool);
+        ASSERT_TRUE(encoder);
+        EXPECT_FALSE(encoder.HasDebugger());
+        tool.ChooseMenuItem(kPauseCommand);
+        ::Sleep(kSettleMs);
+        const std::string tick = Tick(tool);
+        ::Sleep(1000); // twenty frames, were it running
+        ASSERT_EQ(Tick(tool), tick) << "the encoder went on while paused";
+        EXPECT_EQ(encoder.Is64Bit(), bits == StandInBits::x64);
+        const bool asDebugger = !encoder.Is64Bit();
+        EXPECT_EQ(encoder.HasDebugger(), asDebugger)
+            << (asDebugger ? "not held as its debugger" : "a 64-bit encoder has a 32-bit debugger");
+
+        ASSERT_TRUE(::TerminateProcess(tool.Process(), 1));
+        ASSERT_EQ(::WaitForSingleObject(tool.Process(), kGenerousWaitMs), WAIT_OBJECT_0);
+        if (asDebugger) {
+            // Going on, its next write finds that nobody reads the pipe any more,
+            // and it ends with its own code for that: neither frozen nor ended
+            // along with its debugger.
+            EXPECT_TRUE(encoder.ExitsWith(1)) << "the encoder did not go on after the tool's end";
+        }
+    }
+}
+
 // Windows asks the encoder's window too whether the session may end, and
 // ends a program that does not answer: a paused encoder runs while Windows
 // asks, and is paused again when the session goes on; Pause stays checked.

@@ -454,10 +454,14 @@ void CALLBACK DuringRun(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(SessionEnd, DuringAPausedRunTheEncoderIsResumedAndEveryHandleClosedBeforeTheAnswer) {
     const ScopedOleInitialize ole;
     {
-        // The first encoder started from a process leaves Wine's own set-up behind.
+        // The first encoder started from a process leaves Wine's own set-up
+        // behind, and the first pause on a thread the thread's connection to
+        // the system's debugging, which lasts as long as the thread.
         EncoderLink warmUp;
         warmUp.StartEncoder(OwnFolder() + L"\\tolvane.exe",
                             Script(L"warm-up.avs", "#!stand-in\r\nwrite VERSION 1 0 :1\r\n"), L"");
+        warmUp.SuspendEncoder();
+        warmUp.ResumeEncoder();
         std::vector<std::wstring_view> lines;
         const ULONGLONG giveUp = ::GetTickCount64() + 30000;
         while (warmUp.ReadLines(lines) && ::GetTickCount64() < giveUp) {

@@ -141,6 +141,24 @@ HWND RunningEncoder::Window() const {
     return search.Found;
 }
 
+bool RunningEncoder::ExitsWith(DWORD code) const {
+    DWORD exitCode = STILL_ACTIVE;
+    return ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0 &&
+           ::GetExitCodeProcess(process_.get(), &exitCode) && exitCode == code;
+}
+
+bool RunningEncoder::HasDebugger() const {
+    BOOL present = FALSE;
+    return ::CheckRemoteDebuggerPresent(process_.get(), &present) && present;
+}
+
+bool RunningEncoder::Is64Bit() const {
+    BOOL testIsWow64 = FALSE;
+    BOOL encoderIsWow64 = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &testIsWow64) &&
+           ::IsWow64Process(process_.get(), &encoderIsWow64) && testIsWow64 && !encoderIsWow64;
+}
+
 bool RunningEncoder::Terminate(UINT exitCode) const {
     return ::TerminateProcess(process_.get(), exitCode) != FALSE &&
            ::WaitForSingleObject(process_.get(), kGenerousWaitMs) == WAIT_OBJECT_0;

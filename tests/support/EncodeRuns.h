@@ -56,8 +56,14 @@ class RunningEncoder {
     bool IsRunning() const;
     // True once it has exited with code 0, as the stand-in does on WM_CLOSE.
     bool WaitForCleanExit() const;
+    // True once it has exited with `code`.
+    bool ExitsWith(DWORD code) const;
     DWORD PriorityClass() const;
     bool Terminate(UINT exitCode) const;
+    // Whether a debugger (the tool, while it holds a pause) is attached to it.
+    bool HasDebugger() const;
+    // A 64-bit encoder beside this 32-bit test and tool, on 64-bit Windows.
+    bool Is64Bit() const;
     // The stand-in's hidden window, which it announces with INIT; null if it has none.
     HWND Window() const;
 

@@ -1,0 +1,23 @@
+#include "app/PauseRelease.h"
+
+#include "encoder_link/ProcessControl.h"
+
+#include <windows.h>
+
+namespace {
+
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+
+LONG WINAPI ReleasePausesFilter(EXCEPTION_POINTERS* exception) {
+    // Suspended threads would stay suspended after the program's end, and a
+    // frozen debuggee stays frozen while the system's own handling of the
+    // crash keeps the program alive.
+    ReleaseEveryPause();
+    return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+void ReleasePausesOnUnhandledException() {
+    previousFilter = ::SetUnhandledExceptionFilter(ReleasePausesFilter);
+}
