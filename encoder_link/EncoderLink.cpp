@@ -97,20 +97,33 @@ CodePageLayout LayoutOfCodePage(UINT codePage) {
 
 std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
                             const char* bytes, std::size_t size) {
-    pendingBytes.append(bytes, size);
-    const std::size_t complete =
-        CompleteCharactersLength(pendingBytes.data(), pendingBytes.size(), layout);
-    std::wstring text;
-    if (complete > 0) {
-        const int ansiLength = static_cast<int>(complete);
-        const int length =
-            ::MultiByteToWideChar(codePage, 0, pendingBytes.data(), ansiLength, nullptr, 0);
-        if (length > 0) {
-            text.resize(static_cast<std::size_t>(length));
-            ::MultiByteToWideChar(codePage, 0, pendingBytes.data(), ansiLength, &text[0], length);
-        }
+    // Straight from the read's buffer unless a character's start waits.
+    if (!pendingBytes.empty()) {
+        pendingBytes.append(bytes, size);
+        bytes = pendingBytes.data();
+        size = pendingBytes.size();
     }
-    pendingBytes.erase(0, complete);
+    const std::size_t complete = CompleteCharactersLength(bytes, size, layout);
+    // The encoder's output is mostly ASCII, which needs no call of the system.
+    const NonAsciiSpan span = NonAsciiSpanOf(bytes, complete);
+    const int spanBytes = static_cast<int>(span.End - span.Begin);
+    const int spanLength = spanBytes > 0 ? ::MultiByteToWideChar(codePage, 0, bytes + span.Begin,
+                                                                 spanBytes, nullptr, 0)
+                                         : 0;
+    std::wstring text(span.Begin + static_cast<std::size_t>(spanLength > 0 ? spanLength : 0) +
+                          (complete - span.End),
+                      L'\0');
+    WidenAscii(bytes, span.Begin, &text[0]);
+    if (spanLength > 0) {
+        ::MultiByteToWideChar(codePage, 0, bytes + span.Begin, spanBytes, &text[span.Begin],
+                              spanLength);
+    }
+    WidenAscii(bytes + span.End, complete - span.End, &text[text.size() - (complete - span.End)]);
+    if (bytes == pendingBytes.data()) {
+        pendingBytes.erase(0, complete);
+    } else {
+        pendingBytes.assign(bytes + complete, size - complete);
+    }
     return text;
 }
 

@@ -97,26 +97,39 @@ NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSepa
     if (i == n) {
         return NumberFault::NotANumber;
     }
-    long long magnitude = 0;
+    // 32 bits wide, which a 32-bit processor multiplies in one step: the
+    // bound is checked before each step, so the magnitude never wraps.
+    uint32_t magnitude = 0;
     bool overflow = false;
     for (; i < n; ++i) {
         if (!IsDigit(text[i])) {
             return NumberFault::NotANumber;
         }
         if (!overflow) {
-            magnitude = magnitude * 10 + (text[i] - L'0');
-            overflow = magnitude > 2147483648LL;
+            overflow = magnitude > 214748364u;
+            if (!overflow) {
+                magnitude = magnitude * 10 + static_cast<uint32_t>(text[i] - L'0');
+                overflow = magnitude > 2147483648u;
+            }
         }
     }
-    const long long signedValue = negative ? -magnitude : magnitude;
-    if (overflow || signedValue > INT32_MAX || signedValue < INT32_MIN) {
+    if (overflow || (!negative && magnitude > 2147483647u)) {
         return NumberFault::Overflow;
     }
-    value = static_cast<int32_t>(signedValue);
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                          : static_cast<int64_t>(magnitude));
     return NumberFault::None;
 }
 
 namespace {
+
+// The separator is mostly one character: compared without a library call.
+bool StartsWithSeparator(std::wstring_view text, std::wstring_view separator) {
+    if (separator.size() == 1) {
+        return !text.empty() && text[0] == separator[0];
+    }
+    return text.substr(0, separator.size()) == separator;
+}
 
 // The common case read where it lies: [sign] digits [separator digits] with at
 // most 15 digits in all. Those digits are a whole number that a double holds
@@ -133,22 +146,38 @@ bool ParsePlainDecimal(std::wstring_view text, const std::wstring& separator, do
     if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
         ++i;
     }
-    long long digits = 0;
+    // The first nine digits in 32 bits, which a 32-bit processor multiplies
+    // in one step; the rest of the fifteen in 64.
+    uint32_t head = 0;
+    uint64_t digits = 0;
     int count = 0;
     int fractionDigits = 0;
+    const auto take = [&](wchar_t c) {
+        const uint32_t digit = static_cast<uint32_t>(c - L'0');
+        if (count < 9) {
+            head = head * 10 + digit;
+        } else if (count < 15) {
+            digits = (count == 9 ? head : digits) * 10 + digit;
+        }
+        ++count;
+    };
     // Digits past the 15th are only counted: the text then goes to strtod.
-    for (; i < n && IsDigit(text[i]); ++i, ++count) {
-        digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    for (; i < n && IsDigit(text[i]); ++i) {
+        take(text[i]);
     }
-    if (i < n && text.substr(i, sep.size()) == sep) {
-        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++count, ++fractionDigits) {
-            digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    if (i < n && StartsWithSeparator(text.substr(i), sep)) {
+        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++fractionDigits) {
+            take(text[i]);
         }
     }
     if (i != n || count == 0 || count > 15) {
         return false;
     }
-    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    // Both below 2^63, and nine digits below 2^31: converted as signed
+    // numbers, which the processor does in one step.
+    const double whole = count <= 9 ? static_cast<double>(static_cast<int32_t>(head))
+                                    : static_cast<double>(static_cast<int64_t>(digits));
+    const double magnitude = whole / kPowersOfTen[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return true;
 }

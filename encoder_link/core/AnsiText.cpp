@@ -70,6 +70,14 @@ std::size_t CompleteUtf8Length(const unsigned char* bytes, std::size_t size) {
 
 std::size_t CompleteDoubleByteLength(const unsigned char* bytes, std::size_t size,
                                      const LeadByteTable& leadBytes) {
+    // A single-byte code page cuts no character.
+    bool anyLeadByte = false;
+    for (const bool lead : leadBytes) {
+        anyLeadByte |= lead;
+    }
+    if (!anyLeadByte) {
+        return size;
+    }
     // Walk forward from a known boundary: a trail byte can look like a lead
     // byte, so the end of the text alone cannot tell.
     std::size_t position = 0;
@@ -90,6 +98,28 @@ std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
     const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
     return layout.Utf8 ? CompleteUtf8Length(unsignedBytes, size)
                        : CompleteDoubleByteLength(unsignedBytes, size, layout.LeadBytes);
+}
+
+NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size) {
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t begin = 0;
+    while (begin < size && unsignedBytes[begin] < 0x80) {
+        ++begin;
+    }
+    if (begin == size) {
+        return {size, size};
+    }
+    std::size_t last = size - 1;
+    while (unsignedBytes[last] < 0x80) {
+        --last;
+    }
+    return {begin, last + 2 < size ? last + 2 : size};
+}
+
+void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide) {
+    for (std::size_t i = 0; i < size; ++i) {
+        wide[i] = static_cast<wchar_t>(bytes[i]);
+    }
 }
 
 ExactConversion ExactConversionFor(unsigned codePage) {

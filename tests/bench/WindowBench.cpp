@@ -1,5 +1,7 @@
 // Figures of the real window under Wine, printed and never judged:
 //   startup EXE RUNS      median time from process start to its window shown
+//   startup-against EXE OTHER RUNS   the same for two programs started in
+//                         turn, with the median of the rounds' ratios
 //   memory EXE            private bytes of the idle program
 //   cpu TOOL STANDIN      CPU time over a 20 s encode at 10 PROGRESS lines a
 //                         second, left alone
@@ -106,18 +108,31 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-int Startup(const std::wstring& exe, int runs) {
-    std::vector<double> times;
+// Starts each program in turn, RUNS rounds of one start each, so that both
+// meet the same spells of a busy machine: the median of each program's
+// times, and the median of the rounds' ratios of the first to the second.
+int Startup(const std::vector<std::wstring>& exes, int runs) {
+    std::vector<std::vector<double>> times(exes.size());
+    std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
-        Started started;
-        if (!Start(exe, started)) {
-            std::fprintf(stderr, "cannot start %ls\n", exe.c_str());
-            return 1;
+        for (std::size_t i = 0; i < exes.size(); ++i) {
+            Started started;
+            if (!Start(exes[i], started)) {
+                std::fprintf(stderr, "cannot start %ls\n", exes[i].c_str());
+                return 1;
+            }
+            times[i].push_back(started.StartSeconds * 1000.0);
+            Stop(started);
         }
-        times.push_back(started.StartSeconds * 1000.0);
-        Stop(started);
+        if (exes.size() == 2) {
+            ratios.push_back(times[0].back() / times[1].back());
+        }
     }
-    std::printf("startup_ms %.1f\n", Median(times));
+    std::printf("startup_ms %.1f\n", Median(times[0]));
+    if (exes.size() == 2) {
+        std::printf("other_startup_ms %.1f\nstartup_ratio %.2f\n", Median(times[1]),
+                    Median(ratios));
+    }
     return 0;
 }
 
@@ -465,7 +480,10 @@ std::string BurstScript() {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"startup" && argc == 4) {
-        return Startup(argv[2], _wtoi(argv[3]));
+        return Startup({argv[2]}, _wtoi(argv[3]));
+    }
+    if (mode == L"startup-against" && argc == 5) {
+        return Startup({argv[2], argv[3]}, _wtoi(argv[4]));
     }
     if (mode == L"memory" && argc == 3) {
         return Memory(argv[2]);
@@ -495,9 +513,11 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"plain-flood" && (argc == 3 || argc == 4)) {
         return PlainReader(argv[2], writeSize(3));
     }
-    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE |"
-                         " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
-                         " | cpu-floor FLOOR STANDIN"
-                         " | plain-flood STANDIN [WRITE]\n");
+    std::fprintf(
+        stderr,
+        "usage: window_bench startup EXE RUNS | startup-against EXE OTHER RUNS | memory EXE |"
+        " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
+        " | cpu-floor FLOOR STANDIN"
+        " | plain-flood STANDIN [WRITE]\n");
     return 2;
 }

@@ -522,6 +522,52 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"LeadCutByLead", "\xe4\xe4\xb8", 1}),
     [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
 
+TEST(NonAsciiSpan, HoldsEveryByteThatNeedsTheCodePage) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::size_t Begin;
+        std::size_t End;
+    };
+    const Case cases[] = {
+        {"Empty", "", 0, 0},
+        {"AllAscii", "PROGRESS 1 2 3 4\r\n", 18, 18},
+        // The byte after the last one of 0x80 or more may be its second byte.
+        {"OneInTheMiddle",
+         "ab\x81\x40"
+         "cd",
+         2, 4},
+        {"SeveralApart",
+         "a\xe9"
+         "bc\xd0\x96"
+         "de",
+         1, 7},
+        {"LastByte", "abc\x82", 3, 4},
+        {"FirstByte",
+         "\x82"
+         "abc",
+         0, 2},
+        {"OnlyHigh", "\x82\xa0", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const NonAsciiSpan span = NonAsciiSpanOf(c.Bytes.data(), c.Bytes.size());
+        EXPECT_EQ(span.Begin, c.Begin) << c.Name;
+        EXPECT_EQ(span.End, c.End) << c.Name;
+    }
+    const std::string ascii = "PROGRESS 1 2\r\n\x7f";
+    std::wstring wide(ascii.size(), L'?');
+    WidenAscii(ascii.data(), ascii.size(), &wide[0]);
+    EXPECT_EQ(wide, L"PROGRESS 1 2\r\n\x7f");
+}
+
+TEST(AnsiBoundary, ASingleByteCodePageCutsNothing) {
+    const CodePageLayout layout; // no lead bytes
+    for (const std::string bytes : {"ab\x82", "\x81\x82\x82", "\xff"}) {
+        EXPECT_EQ(CompleteCharactersLength(bytes.data(), bytes.size(), layout), bytes.size())
+            << bytes;
+    }
+}
+
 TEST(ExactConversion, UsesOnlyWhatTheCodePageAllows) {
     struct Case {
         unsigned CodePage;
