@@ -21,7 +21,7 @@ if [ "${1:-}" = "--before" ]; then before=$(realpath "$2"); fi
 bash scripts/install-deps.sh
 build=build/bench-win32 # the "bench-win32" preset of CMakePresets.json
 cmake --preset bench-win32 >/dev/null
-cmake --build --preset bench-win32 -j "${JOBS:-4}" >/dev/null
+cmake --build --preset bench-win32 -j "${JOBS:-$(nproc)}" >/dev/null
 
 if [ -z "${DISPLAY:-}" ] || [ "${BENCH_UNDER_XVFB:-}" != 1 ]; then
   exec env BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
