@@ -149,6 +149,8 @@ figures() { # CSV, the build's name
     printf "  %-18s %s\n", "wmemchr / memchr", ratio(wide, scan)
     burst = "BM_RunBurstInOnePoll/lines:100000"
     if (burst in ms) printf "\nA burst of 100,000 PROGRESS lines handled in one poll: %.1f ms, goal < 20\n", ms[burst]
+    texts = "BM_StatusTextPerLine/lines:100000"
+    if (texts in ms) printf "The status texts of those lines, one each, as a run that wrote every line'"'"'s would: %.1f ms\n", ms[texts]
     decode = "BM_DecodeReceived/lines:100000"
     if (decode in ms) printf "The bytes of those lines widened as the link does, in reads of 64 KiB: %.1f ms\n", ms[decode]
   }' "$1"

@@ -276,6 +276,27 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lineCount);
 }
 
+// The status text of 100,000 PROGRESS messages, one each: what a burst would
+// cost if every line's text were written, where the run writes the last one's.
+void BM_StatusTextPerLine(benchmark::State& state) {
+    const int64_t lineCount = state.range(0);
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (int64_t frame = 1; frame <= lineCount; ++frame) {
+            const ProgressNumbers numbers{1,
+                                          1,
+                                          100.0 * static_cast<double>(frame) / 1e5,
+                                          static_cast<int32_t>(frame),
+                                          100000,
+                                          29.97f,
+                                          12940000.0 + 4133.0 * frame,
+                                          65000};
+            length += ProgressStatusText(numbers, L".").size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Frame)
@@ -305,6 +326,7 @@ BENCHMARK(BM_Sse2WideScan)
 #ifdef _WIN32
 BENCHMARK(BM_DecodeReceived)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_StatusTextPerLine)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunBurstInOnePoll)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
