@@ -25,10 +25,9 @@ class Win32SystemHolds final : public SystemHolds {
     void BlockShutdown() noexcept override;
     void AllowShutdown() noexcept override;
 
-    PowerRequest::Means AwakeBy() const { return power_.Held(); }
-    bool HasShutdownReason() const { return shutdownReason_; }
-
   private:
+    friend struct SystemHoldsAccess; // the tests' look at what is held
+
     HWND window_ = nullptr;
     PowerRequest power_;
     bool shutdownReason_ = false;

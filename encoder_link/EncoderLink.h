@@ -3,17 +3,18 @@
 // only the tool's user may open, the NUL device as its standard input and
 // error, and no other handle of the tool; reads what it writes as it arrives
 // without ever blocking, frames it into lines, asks the encoder's window to
-// close, and closes every handle after a run.
+// close, and closes every handle after a run. The pipe (EncoderPipe) and the
+// process (EncoderProcess) are parts of their own; the link runs them together.
 
+#include "encoder_link/EncoderPipe.h"
+#include "encoder_link/EncoderProcess.h"
 #include "encoder_link/ProcessControl.h"
-#include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/EncoderPort.h"
-#include "win32/ScopedWin32.h"
+#include "win32/AnsiConversion.h"
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ class EncoderLink final : public EncoderPort {
                       const std::wstring& options) override;
     bool ReadLines(std::vector<std::wstring_view>& lines) override;
     // Set while a read has brought output that ReadLines has not handed out.
-    void* OutputEvent() const noexcept override { return readDone_.get(); }
+    void* OutputEvent() const noexcept override { return pipe_.ReadDone(); }
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
@@ -47,66 +48,25 @@ class EncoderLink final : public EncoderPort {
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
 
-    HANDLE Process() const { return process_.get(); }
-    HANDLE Thread() const { return thread_.get(); }
-    HANDLE ReadPipe() const { return hReadPipe_.get(); }
-    HANDLE WritePipe() const { return hWritePipe_.get(); }
-    HANDLE NulInput() const { return nulInput_.get(); }
-    HANDLE NulError() const { return nulError_.get(); }
+    // The run's handles; nullptr when there is none.
+    HANDLE Process() const { return process_.Handle(); }
+    HANDLE Thread() const { return process_.Thread(); }
+    HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
+    HANDLE WritePipe() const { return pipe_.WriteEnd(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
-    // The most one read takes from the pipe, and the pipe's own buffer: what
-    // one slice of the run handles between two looks at the window's messages.
-    static constexpr DWORD kReadSize = 64 * 1024;
-
   private:
+    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
-    void CreatePipe();
-    // The NUL device for the encoder's standard input and error.
-    void OpenNulDevice();
-    // Starts the next read of the pipe, which the encoder's output completes.
-    void StartRead();
-    // True, with `size`, once the read under way has completed.
-    bool ReadCompleted(DWORD& size);
-    void CancelRead() noexcept;
 
-    AutoCloseHandle process_;
-    AutoCloseHandle thread_;
-    DWORD processId_ = 0;
-    AutoCloseHandle hReadPipe_;  // the tool's end, read with overlapped reads
-    AutoCloseHandle hWritePipe_; // the encoder's end; our copy stays open until CloseEncoder
-    // The encoder's standard input and error: it reads the end of its input at
-    // once, and what it writes there goes nowhere. Without them Windows would
-    // fill the empty standard handles from a hidden console.
-    AutoCloseHandle nulInput_;
-    AutoCloseHandle nulError_;
-    // One read is under way for as long as the encoder may write, so its
-    // output flows while the tool waits; the buffer and the OVERLAPPED belong
-    // to it until it completes or is cancelled.
-    AutoCloseHandle readDone_;
-    OVERLAPPED read_{};
-    bool reading_ = false;
-    std::vector<char> readBuffer_;
+    EncoderPipe pipe_;
+    EncoderProcess process_;
     std::wstring received_; // the text of the last read, which the lines show
     LineFramer framer_;
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     SuspendedThreads suspended_;  // the encoder's threads while it is paused
 };
-
-// How a code page (CP_ACP for the ANSI one) builds its characters: UTF-8, or
-// the lead bytes of its double-byte characters (none for a single-byte one).
-CodePageLayout LayoutOfCodePage(UINT codePage);
-
-// Converts `pendingBytes` followed by `bytes` from the code page to wide text.
-// A character cut off at the end stays in `pendingBytes` for the next call,
-// so no character is ever split between two reads.
-std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
-                            const char* bytes, std::size_t size);
-
-// The form of `text` in the code page (CP_ACP for the ANSI one), or false if
-// a character has no exact counterpart there: a best-fit substitute would
-// name another file or change the arguments.
-bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi);

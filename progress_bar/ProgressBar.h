@@ -12,18 +12,20 @@
 
 #include <cstdint>
 
-// Window class of the picture control. Create it as
-// CreateWindowExW(WS_EX_CLIENTEDGE, kProgressBarClass, L"", WS_CHILD | WS_VISIBLE, ...).
+// Window class of the picture control: a child window, which the window's
+// controls make with a sunken edge and its name for assistive technology as
+// its text, and show with the rest of them (drop_window/MainControls).
 extern const wchar_t kProgressBarClass[];
 
 // Registers kProgressBarClass for `instance`; true when it is registered
 // (also when it already was).
 bool RegisterProgressBarClass(HINSTANCE instance);
 
-// Colours of the two parts.
-extern const ColorValue kBarFadeStart;      // black
-extern const ColorValue kBarFadeEnd;        // red 0, green 120, blue 180
-extern const ColorValue kBarRemainingColor; // red 200, green 200, blue 210
+// Colours of the two parts: the fade of the part done runs from its start at
+// the left to its end at the right; the part still to do is one light colour.
+extern const ColorValue kBarFadeStart;
+extern const ColorValue kBarFadeEnd;
+extern const ColorValue kBarRemainingColor;
 
 class ProgressBar {
   public:
@@ -52,14 +54,12 @@ class ProgressBar {
     int32_t BarHeight() const { return barHeight_; }
     const clsBitmap& BarDone() const { return barDone_; }
     const clsBitmap& BarRemaining() const { return barRemaining_; }
-    // What the control shows, BarWidth x BarHeight.
-    const clsBitmap& Image() const { return image_; }
-    HWND Picture() const { return picture_; }
     // The fraction last given to the bar that draws `picture`; 0 when none does.
     static double FractionShownBy(HWND picture);
 
   private:
     friend bool RegisterProgressBarClass(HINSTANCE instance);
+    friend struct ProgressBarAccess; // the tests' look at the image and the control
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Copies the persistent image onto `dc`; what it does not cover gets the
     // dialog colour.

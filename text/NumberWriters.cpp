@@ -60,18 +60,38 @@ std::wstring PadNumber(int32_t number, int32_t width) {
     return text;
 }
 
-std::wstring HexText(unsigned long long value, int minDigits) {
-    static const wchar_t kDigits[] = L"0123456789ABCDEF";
-    wchar_t digits[16];
+namespace {
+
+template <typename Char>
+void AppendHexDigits(std::basic_string<Char>& text, unsigned long long value, int minDigits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    Char digits[16];
     int count = 0;
     do {
-        digits[count++] = kDigits[value & 0xF];
+        digits[count++] = static_cast<Char>(kDigits[value & 0xF]);
         value >>= 4;
     } while (value != 0);
-    std::wstring text(minDigits > count ? static_cast<std::size_t>(minDigits - count) : 0, L'0');
+    if (minDigits > count) {
+        text.append(static_cast<std::size_t>(minDigits - count), static_cast<Char>('0'));
+    }
     while (count > 0) {
         text += digits[--count];
     }
+}
+
+} // namespace
+
+void AppendHex(std::string& text, unsigned long long value, int minDigits) {
+    AppendHexDigits(text, value, minDigits);
+}
+
+void AppendHex(std::wstring& text, unsigned long long value, int minDigits) {
+    AppendHexDigits(text, value, minDigits);
+}
+
+std::wstring HexText(unsigned long long value, int minDigits) {
+    std::wstring text;
+    AppendHex(text, value, minDigits);
     return text;
 }
 

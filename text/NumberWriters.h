@@ -17,6 +17,9 @@ std::wstring PadNumber(int32_t number, int32_t width);
 // `value` in upper-case hexadecimal digits, with zeros in front up to
 // `minDigits`: HexText(0xC0000005, 8) is "C0000005", HexText(0x1B, 2) "1B".
 std::wstring HexText(unsigned long long value, int minDigits = 1);
+// The same digits at the end of `text`, narrow or wide.
+void AppendHex(std::string& text, unsigned long long value, int minDigits);
+void AppendHex(std::wstring& text, unsigned long long value, int minDigits);
 
 // Rounded to two decimals, halves to the even neighbour, in its shortest form:
 // 45.5, 100, 29.97.

@@ -1,19 +1,30 @@
 #include "win32/AnsiConversion.h"
 
-#include <windows.h>
+namespace {
+
+UINT ResolvedCodePage(UINT codePage) {
+    return codePage == CP_ACP ? ::GetACP() : codePage;
+}
+
+// The bytes as wide text: empty if there are none or the code page refuses them.
+std::wstring WideFromCodePage(UINT codePage, const char* bytes, std::size_t size) {
+    std::wstring text;
+    if (size == 0) {
+        return text;
+    }
+    const int byteCount = static_cast<int>(size);
+    const int length = ::MultiByteToWideChar(codePage, 0, bytes, byteCount, nullptr, 0);
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        ::MultiByteToWideChar(codePage, 0, bytes, byteCount, &text[0], length);
+    }
+    return text;
+}
+
+} // namespace
 
 std::wstring FromAnsi(const std::string& text) {
-    if (text.empty()) {
-        return L"";
-    }
-    const int length =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) {
-        return L"";
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
+    return WideFromCodePage(CP_ACP, text.data(), text.size());
 }
 
 std::string AnsiBytesOf(wchar_t character) {
@@ -21,4 +32,75 @@ std::string AnsiBytesOf(wchar_t character) {
     const int length =
         ::WideCharToMultiByte(CP_ACP, 0, &character, 1, ansi, sizeof ansi, nullptr, nullptr);
     return std::string(ansi, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+CodePageLayout LayoutOfCodePage(UINT codePage) {
+    CodePageLayout layout;
+    codePage = ResolvedCodePage(codePage);
+    if (codePage == CP_UTF8) {
+        layout.Utf8 = true;
+        return layout;
+    }
+    CPINFO info{};
+    if (!::GetCPInfo(codePage, &info)) {
+        return layout;
+    }
+    // LeadByte holds up to six inclusive ranges, ended by a pair of zeros.
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+        for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte) {
+            layout.LeadBytes[byte] = true;
+        }
+    }
+    return layout;
+}
+
+std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
+                            const char* bytes, std::size_t size) {
+    // Straight from the read's buffer unless a character's start waits.
+    if (!pendingBytes.empty()) {
+        pendingBytes.append(bytes, size);
+        bytes = pendingBytes.data();
+        size = pendingBytes.size();
+    }
+    const std::size_t complete = CompleteCharactersLength(bytes, size, layout);
+    // The encoder's output is mostly ASCII, which needs no call of the system.
+    const NonAsciiSpan span = NonAsciiSpanOf(bytes, complete);
+    const std::wstring converted =
+        WideFromCodePage(codePage, bytes + span.Begin, span.End - span.Begin);
+    const std::size_t after = complete - span.End;
+    std::wstring text(span.Begin + converted.size() + after, L'\0');
+    WidenAscii(bytes, span.Begin, &text[0]);
+    converted.copy(&text[span.Begin], converted.size());
+    WidenAscii(bytes + span.End, after, &text[span.Begin + converted.size()]);
+    if (bytes == pendingBytes.data()) {
+        pendingBytes.erase(0, complete);
+    } else {
+        pendingBytes.assign(bytes + complete, size - complete);
+    }
+    return text;
+}
+
+static_assert(kNoBestFitChars == WC_NO_BEST_FIT_CHARS, "WC_NO_BEST_FIT_CHARS");
+static_assert(kErrInvalidChars == WC_ERR_INVALID_CHARS, "WC_ERR_INVALID_CHARS");
+static_assert(kUtf8CodePage == CP_UTF8, "CP_UTF8");
+
+bool ToAnsi(UINT codePage, const std::wstring& text, std::string& ansi) {
+    ansi.clear();
+    if (text.empty()) {
+        return true;
+    }
+    codePage = ResolvedCodePage(codePage);
+    const ExactConversion exact = ExactConversionFor(codePage);
+    const int wideLength = static_cast<int>(text.size());
+    BOOL usedDefaultChar = FALSE;
+    BOOL* const usedDefault = exact.AsksUsedDefaultChar ? &usedDefaultChar : nullptr;
+    const int size = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength, nullptr,
+                                           0, nullptr, usedDefault);
+    if (size <= 0 || usedDefaultChar) {
+        return false;
+    }
+    ansi.resize(static_cast<std::size_t>(size));
+    const int written = ::WideCharToMultiByte(codePage, exact.Flags, text.data(), wideLength,
+                                              &ansi[0], size, nullptr, usedDefault);
+    return written == size && !usedDefaultChar;
 }

@@ -15,8 +15,9 @@
 //                  the box's own loop dispatches the window's messages, so the
 //                  run stands still until the box is answered
 //
-// The run's own boxes (ERROR while it reads, Done and Error at its end) open
-// from the run's loop in the same way. Nothing below a box may start a second
+// The run's own boxes (ERROR while it reads; Done and Error at its end, or
+// the countdown to the sleep or shutdown chosen for it) open from the run's
+// loop in the same way. Nothing below a box may start a second
 // run or end the first one: the window asks the run's lifecycle, which knows
 // how many boxes are open, what every event may do.
 

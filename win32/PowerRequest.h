@@ -24,9 +24,10 @@ class PowerRequest {
     // request held already is given back first. What holds it now.
     Means Take(const std::wstring& reason) noexcept;
     void Release() noexcept;
-    Means Held() const { return held_; }
 
   private:
+    friend struct SystemHoldsAccess; // the tests' look at what is held
+
     bool TakePowerRequest(const std::wstring& reason) noexcept;
 
     Means held_ = Means::None;

@@ -55,7 +55,7 @@ struct KernelHandleTraits {
 };
 using AutoCloseHandle = ScopedOwner<KernelHandleTraits>;
 
-// GDI objects (bitmaps, brushes, fonts), deleted with DeleteObject.
+// GDI objects (bitmaps, fonts), deleted with DeleteObject.
 template <typename T> struct GdiObjectTraits {
     using Value = T;
     static bool IsSet(T object) { return object != nullptr; }
@@ -63,7 +63,6 @@ template <typename T> struct GdiObjectTraits {
 };
 using ScopedBitmap = ScopedOwner<GdiObjectTraits<HBITMAP>>;
 using ScopedFont = ScopedOwner<GdiObjectTraits<HFONT>>;
-using ScopedBrush = ScopedOwner<GdiObjectTraits<HBRUSH>>;
 
 // Memory device contexts, deleted with DeleteDC.
 struct MemoryDCTraits {
@@ -80,23 +79,6 @@ struct LibraryTraits {
     static void Release(HMODULE module) { ::FreeLibrary(module); }
 };
 using ScopedLibrary = ScopedOwner<LibraryTraits>;
-
-// File searches of FindFirstFile, ended with FindClose. Its INVALID_HANDLE_VALUE
-// counts as no search.
-struct FindHandleTraits {
-    using Value = HANDLE;
-    static bool IsSet(HANDLE search) { return search != nullptr && search != INVALID_HANDLE_VALUE; }
-    static void Release(HANDLE search) { ::FindClose(search); }
-};
-using ScopedFindHandle = ScopedOwner<FindHandleTraits>;
-
-// Open registry keys, closed with RegCloseKey.
-struct RegistryKeyTraits {
-    using Value = HKEY;
-    static bool IsSet(HKEY key) { return key != nullptr; }
-    static void Release(HKEY key) { ::RegCloseKey(key); }
-};
-using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
 
 // Memory that a system call handed out for LocalFree (a SID's text, a
 // security descriptor), freed with LocalFree.
@@ -138,14 +120,6 @@ class ScopedProcThreadAttributeList {
     std::vector<unsigned char> memory_;
     bool initialized_ = false;
 };
-
-// Windows made by their owner, destroyed with DestroyWindow.
-struct WindowTraits {
-    using Value = HWND;
-    static bool IsSet(HWND window) { return window != nullptr; }
-    static void Release(HWND window) { ::DestroyWindow(window); }
-};
-using ScopedWindow = ScopedOwner<WindowTraits>;
 
 // A window's (or, for nullptr, the screen's) device context, released with ReleaseDC.
 class ScopedGetDC {

@@ -1,5 +1,7 @@
 #include "drop_window/core/HiddenKeys.h"
 
+#include "text/NumberWriters.h"
+
 namespace {
 
 constexpr char kTriggerHex[] = "6B6E6F62";
@@ -24,13 +26,10 @@ int HexDigitValue(char digit) {
 } // namespace
 
 std::string ToHex(const std::string& ansiText) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(ansiText.size() * 2);
     for (char c : ansiText) {
-        const unsigned char code = static_cast<unsigned char>(c);
-        hex += kDigits[code >> 4];
-        hex += kDigits[code & 0x0F];
+        AppendHex(hex, static_cast<unsigned char>(c), 2);
     }
     return hex;
 }

@@ -11,3 +11,8 @@ struct EncodeError {
     int Number;
     std::wstring Description;
 };
+
+// A failure of the encoder link, described for the user.
+[[noreturn]] inline void ThrowLinkError(const std::wstring& description) {
+    throw EncodeError{kEncoderLinkErrorNumber, description};
+}

@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
-extern const wchar_t kPipeNotCreatedText[];    // "Unable to create a pipe."
-extern const wchar_t kProcessNotCreatedText[]; // "Unable to create the process, ..."
-extern const wchar_t kPipeNotReadText[];       // "Unable to read from the pipe."
+// The pipe could not be made.
+extern const wchar_t kPipeNotCreatedText[];
+// The encoder could not be started (also when its path names no program).
+extern const wchar_t kProcessNotCreatedText[];
+// A read of the pipe failed.
+extern const wchar_t kPipeNotReadText[];
 
 // The encoder's path holds a character that the ANSI code page cannot.
 std::wstring UnusableEncoderPathText(const std::wstring& exePath);

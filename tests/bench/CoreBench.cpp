@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #endif
 #ifdef _WIN32
-#include "encoder_link/EncoderLink.h"
+#include "win32/AnsiConversion.h"
 #endif
 #include <emmintrin.h>
 

@@ -1,8 +1,8 @@
 // Framing of received text into CR LF lines, and parsing of one line.
 
-#include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/TextScan.h"
+#include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 // corpus/, recipes such as "8_" in large_corpus/.
 
 #include "drop_window/core/EncodeRun.h"
-#include "encoder_link/core/AnsiText.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "text/AnsiText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,8 @@
 #include "win32/ScopedWin32.h"
 #include "win32/WindowHelpers.h"
 
+#include "ScopedTestOwners.h"
+
 #include <windows.h>
 
 #include <cstdint>

@@ -6,9 +6,12 @@
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 
+#include "win32/AnsiConversion.h"
 #include "win32/ScopedWin32.h"
 
+#include "EncoderLinkAccess.h"
 #include "LeakProbe.h"
+#include "ScopedTestOwners.h"
 
 #include "FileContent.h"
 
@@ -274,20 +277,20 @@ TEST_F(EncoderLinkTest, MissingExecutableLeavesWhatItOpenedForCloseEncoder) {
     }
     EXPECT_TRUE(IsValidHandle(link.ReadPipe()));
     EXPECT_TRUE(IsValidHandle(link.WritePipe()));
-    EXPECT_TRUE(IsValidHandle(link.NulInput()));
-    EXPECT_TRUE(IsValidHandle(link.NulError()));
+    EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulInput(link)));
+    EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulError(link)));
     EXPECT_EQ(link.Process(), nullptr);
     EXPECT_EQ(link.Thread(), nullptr);
     EXPECT_FALSE(link.IsEncoderRunning());
 
     const HANDLE readEnd = link.ReadPipe();
-    const HANDLE nulInput = link.NulInput();
-    const HANDLE nulError = link.NulError();
+    const HANDLE nulInput = EncoderLinkAccess::NulInput(link);
+    const HANDLE nulError = EncoderLinkAccess::NulError(link);
     link.CloseEncoder();
     EXPECT_EQ(link.ReadPipe(), nullptr);
     EXPECT_EQ(link.WritePipe(), nullptr);
-    EXPECT_EQ(link.NulInput(), nullptr);
-    EXPECT_EQ(link.NulError(), nullptr);
+    EXPECT_EQ(EncoderLinkAccess::NulInput(link), nullptr);
+    EXPECT_EQ(EncoderLinkAccess::NulError(link), nullptr);
     EXPECT_FALSE(IsValidHandle(readEnd));
     EXPECT_FALSE(IsValidHandle(nulInput));
     EXPECT_FALSE(IsValidHandle(nulError));
@@ -469,10 +472,10 @@ TEST_F(EncoderLinkTest, EncoderReadsTheEndOfItsInputAtOnceAndWritesErrorsToNul) 
     EXPECT_EQ(ReadAllLines(link), Lines{L"ENC_END"});
     EXPECT_EQ(ReadWholeFile(report).value_or(""),
               "input char\r\noutput pipe\r\nerror char\r\nread 0\r\n");
-    EXPECT_EQ(::GetFileType(link.NulInput()), static_cast<DWORD>(FILE_TYPE_CHAR));
-    EXPECT_EQ(::GetFileType(link.NulError()), static_cast<DWORD>(FILE_TYPE_CHAR));
-    EXPECT_TRUE(IsInheritable(link.NulInput()));
-    EXPECT_TRUE(IsInheritable(link.NulError()));
+    EXPECT_EQ(::GetFileType(EncoderLinkAccess::NulInput(link)), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_EQ(::GetFileType(EncoderLinkAccess::NulError(link)), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_TRUE(IsInheritable(EncoderLinkAccess::NulInput(link)));
+    EXPECT_TRUE(IsInheritable(EncoderLinkAccess::NulError(link)));
 }
 
 // The text form of a SID.

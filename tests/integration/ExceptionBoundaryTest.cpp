@@ -8,6 +8,7 @@
 #include "win32/WindowHelpers.h"
 
 #include "OneFileData.h"
+#include "ScopedTestOwners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "BarTestWindow.h"
 #include "LeakProbe.h"
+#include "ProgressBarAccess.h"
+#include "ScopedTestOwners.h"
 #include "progress_bar/core/Fade.h"
 #include "progress_bar/ProgressBar.h"
 #include "win32/ScopedWin32.h"
@@ -47,8 +49,8 @@ std::string FirstWrongPrinted(HWND picture, int32_t width, int32_t height, int32
 }
 
 std::string FirstWrongInImage(const ProgressBar& bar, int32_t done) {
-    return FirstWrongPixel(bar.Image().DCHandle(), bar.BarWidth(), bar.BarHeight(),
-                           BarPixels(bar.BarWidth(), done));
+    return FirstWrongPixel(ProgressBarAccess::Image(bar).DCHandle(), bar.BarWidth(),
+                           bar.BarHeight(), BarPixels(bar.BarWidth(), done));
 }
 
 class ProgressBarTest : public testing::Test {
@@ -65,7 +67,7 @@ std::unique_ptr<BarTestWindow> ProgressBarTest::window_;
 
 TEST_F(ProgressBarTest, SetUpMeasuresTheInnerAreaAndFillsBothParts) {
     bar_.SetUp(window_->Picture());
-    EXPECT_EQ(bar_.Picture(), window_->Picture());
+    EXPECT_EQ(ProgressBarAccess::Picture(bar_), window_->Picture());
     ASSERT_EQ(bar_.BarWidth(), 205);
     ASSERT_EQ(bar_.BarHeight(), 15);
     ASSERT_TRUE(bar_.BarDone().IsValid());
@@ -226,7 +228,7 @@ TEST_F(ProgressBarTest, ControlAndBarMayEndInEitherOrder) {
 
     bar_.SetUp(picture);
     ::DestroyWindow(picture);
-    EXPECT_EQ(bar_.Picture(), nullptr);
+    EXPECT_EQ(ProgressBarAccess::Picture(bar_), nullptr);
     bar_.SetProgress(0.5); // still draws its image, with nowhere to show it
     EXPECT_EQ(FirstWrongInImage(bar_, 102), "");
 }

@@ -16,6 +16,8 @@
 #include "FileContent.h"
 #include "LeakProbe.h"
 #include "OneFileData.h"
+#include "ScopedTestOwners.h"
+#include "SystemHoldsAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ EXECUTION_STATE ExecutionState() {
 
 TEST(PowerRequest, KeepsTheSystemAwakeUntilReleasedAndLeavesNothingBehind) {
     PowerRequest request;
-    EXPECT_EQ(request.Held(), PowerRequest::Means::None);
+    EXPECT_EQ(SystemHoldsAccess::Held(request), PowerRequest::Means::None);
     const PowerRequest::Means means = request.Take(L"TolvaneDrop is encoding clip one.avs");
     ASSERT_NE(means, PowerRequest::Means::None);
     if (means == PowerRequest::Means::ExecutionState) {
@@ -51,7 +53,7 @@ TEST(PowerRequest, KeepsTheSystemAwakeUntilReleasedAndLeavesNothingBehind) {
         EXPECT_EQ(ExecutionState() & ES_DISPLAY_REQUIRED, 0u) << "the display may sleep";
     }
     request.Release();
-    EXPECT_EQ(request.Held(), PowerRequest::Means::None);
+    EXPECT_EQ(SystemHoldsAccess::Held(request), PowerRequest::Means::None);
     if (means == PowerRequest::Means::ExecutionState) {
         EXPECT_EQ(ExecutionState() & ES_SYSTEM_REQUIRED, 0u);
     }
@@ -84,8 +86,8 @@ TEST(SystemHolds, TheShutdownReasonIsSetOrSkippedCleanly) {
     holds.SetWindow(window.get());
     holds.BlockShutdown();
     holds.KeepAwake(L"TolvaneDrop is encoding clip one.avs");
-    EXPECT_NE(holds.AwakeBy(), PowerRequest::Means::None);
-    if (holds.HasShutdownReason()) {
+    EXPECT_NE(SystemHoldsAccess::AwakeBy(holds), PowerRequest::Means::None);
+    if (SystemHoldsAccess::HasShutdownReason(holds)) {
         wchar_t reason[64] = {};
         DWORD size = 64;
         EXPECT_TRUE(::ShutdownBlockReasonQuery(window.get(), reason, &size));
@@ -93,8 +95,8 @@ TEST(SystemHolds, TheShutdownReasonIsSetOrSkippedCleanly) {
     } // Wine 8 refuses the reason (and has no query); the window's answer stands alone.
     holds.AllowShutdown();
     holds.AllowSleep();
-    EXPECT_FALSE(holds.HasShutdownReason());
-    EXPECT_EQ(holds.AwakeBy(), PowerRequest::Means::None);
+    EXPECT_FALSE(SystemHoldsAccess::HasShutdownReason(holds));
+    EXPECT_EQ(SystemHoldsAccess::AwakeBy(holds), PowerRequest::Means::None);
     holds.AllowShutdown(); // nothing held: nothing happens
 }
 

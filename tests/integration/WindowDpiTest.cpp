@@ -8,6 +8,7 @@
 #include "win32/ScopedWin32.h"
 
 #include "DrawnImage.h"
+#include "ScopedTestOwners.h"
 #include "WaitFor.h"
 #include "WindowSearch.h"
 

@@ -5,6 +5,7 @@
 // grows by one slot for every handle that a cycle leaks (SlotOfManyNewHandles).
 // GDI slots are reused last freed first instead; count them with FreeGdiSlots.
 
+#include "ScopedTestOwners.h"
 #include "win32/ScopedWin32.h"
 
 #include <windows.h>

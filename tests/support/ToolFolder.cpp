@@ -1,6 +1,7 @@
 #include "ToolFolder.h"
 
 #include "FileContent.h"
+#include "ScopedTestOwners.h"
 #include "TextConversion.h"
 #include "WaitFor.h"
 

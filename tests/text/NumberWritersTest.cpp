@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -41,6 +42,11 @@ TEST(HexText, UpperCaseDigitsWithZerosUpToTheWidth) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HexText(c.Value, c.MinDigits), c.Text) << c.Value;
+        // The narrow digits are the same, and go after what the text held.
+        std::string narrow = "x";
+        AppendHex(narrow, c.Value, c.MinDigits);
+        const std::wstring wide(c.Text);
+        EXPECT_EQ(narrow, "x" + std::string(wide.begin(), wide.end())) << c.Value;
     }
 }
 

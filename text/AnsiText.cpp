@@ -1,4 +1,4 @@
-#include "encoder_link/core/AnsiText.h"
+#include "text/AnsiText.h"
 
 namespace {
 

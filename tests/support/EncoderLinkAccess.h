@@ -1,0 +1,13 @@
+#pragma once
+// The tests' look at the encoder link's standard handles for the encoder,
+// which the product never hands out.
+
+#include "encoder_link/EncoderLink.h"
+
+#include <windows.h>
+
+struct EncoderLinkAccess {
+    // The NUL device as the encoder's standard input and error.
+    static HANDLE NulInput(const EncoderLink& link) { return link.process_.nulInput_.get(); }
+    static HANDLE NulError(const EncoderLink& link) { return link.process_.nulError_.get(); }
+};
