@@ -56,6 +56,13 @@ CodePageLayout LayoutOfCodePage(UINT codePage) {
 
 std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
                             const char* bytes, std::size_t size) {
+    std::wstring text;
+    DecodeReceived(codePage, layout, pendingBytes, bytes, size, text);
+    return text;
+}
+
+void DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
+                    const char* bytes, std::size_t size, std::wstring& text) {
     // Straight from the read's buffer unless a character's start waits.
     if (!pendingBytes.empty()) {
         pendingBytes.append(bytes, size);
@@ -68,7 +75,9 @@ std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::st
     const std::wstring converted =
         WideFromCodePage(codePage, bytes + span.Begin, span.End - span.Begin);
     const std::size_t after = complete - span.End;
-    std::wstring text(span.Begin + converted.size() + after, L'\0');
+    // Into the memory of the last read's text: fresh memory for every read
+    // costs more than converting it.
+    text.resize(span.Begin + converted.size() + after);
     WidenAscii(bytes, span.Begin, &text[0]);
     converted.copy(&text[span.Begin], converted.size());
     WidenAscii(bytes + span.End, after, &text[span.Begin + converted.size()]);
@@ -77,7 +86,6 @@ std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::st
     } else {
         pendingBytes.assign(bytes + complete, size - complete);
     }
-    return text;
 }
 
 static_assert(kNoBestFitChars == WC_NO_BEST_FIT_CHARS, "WC_NO_BEST_FIT_CHARS");

@@ -554,10 +554,37 @@ TEST(NonAsciiSpan, HoldsEveryByteThatNeedsTheCodePage) {
         EXPECT_EQ(span.Begin, c.Begin) << c.Name;
         EXPECT_EQ(span.End, c.End) << c.Name;
     }
-    const std::string ascii = "PROGRESS 1 2\r\n\x7f";
-    std::wstring wide(ascii.size(), L'?');
-    WidenAscii(ascii.data(), ascii.size(), &wide[0]);
-    EXPECT_EQ(wide, L"PROGRESS 1 2\r\n\x7f");
+    // Every place of one or two such bytes in texts shorter and longer than
+    // the scan's blocks of 16, against the rule read one byte at a time.
+    for (std::size_t size = 1; size <= 70; ++size) {
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (const std::size_t second : {first, first + 1, first + 17, size - 1}) {
+                std::string bytes(size, 'a');
+                if (first < size) {
+                    bytes[first] = '\x82';
+                }
+                if (first < size && second < size) {
+                    bytes[second] = '\xe9';
+                }
+                const std::size_t begin = std::min(first, size);
+                const std::size_t last = second < size ? std::max(first, second) : first;
+                const NonAsciiSpan span = NonAsciiSpanOf(bytes.data(), size);
+                EXPECT_EQ(span.Begin, begin) << size << " " << first << " " << second;
+                EXPECT_EQ(span.End, first < size ? std::min(last + 2, size) : size)
+                    << size << " " << first << " " << second;
+            }
+        }
+    }
+    std::string ascii;
+    for (int i = 0; i < 75; ++i) {
+        ascii += static_cast<char>(i % 2 == 0 ? i : 0x7f - i);
+    }
+    for (std::size_t size = 0; size <= ascii.size(); ++size) {
+        std::wstring wide(size, L'?');
+        WidenAscii(ascii.data(), size, &wide[0]);
+        EXPECT_EQ(wide, std::wstring(ascii.begin(), ascii.begin() + static_cast<long>(size)))
+            << size;
+    }
 }
 
 TEST(AnsiBoundary, ASingleByteCodePageCutsNothing) {
