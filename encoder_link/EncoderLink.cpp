@@ -80,7 +80,7 @@ bool EncoderLink::ReadAvailable(std::wstring& text) {
             return false;
         }
     }
-    text = DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, pipe_.Received(), received);
+    DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, pipe_.Received(), received, text);
     pipe_.StartRead(); // the buffer is free again: the output flows on while the lines are handled
     return true;
 }

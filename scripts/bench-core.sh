@@ -4,7 +4,12 @@
 # this one run: how the framing scales from 100k to 1M lines (linear is 1.0,
 # the goal is at most 1.3), how it compares with a bare memchr scan of the
 # same bytes (the goal is at most 4), and with a wmemchr scan of the same text
-# in the wide characters the framer gets. Extra arguments go to the benchmark.
+# in the wide characters the framer gets. Then the same benchmark built for
+# Windows (build/bench-win32, with the small harness of tests/bench/
+# TimingHarness.h) under Wine, where a wide character is 2 bytes as in the
+# product, with the same figures against the faster of the C runtime's memchr
+# and a scan of 16 bytes at a time with SSE2 (the goal there is at most 3).
+# Extra arguments go to both benchmarks.
 #   --before COMMIT  also build that commit's benchmark (its tree from git
 #                    archive, in build/bench-before/) and run the two in turn,
 #                    then print each benchmark's fastest and median time in
@@ -25,7 +30,7 @@ fi
 (
   cd "$root"
   cmake --preset bench >/dev/null
-  cmake --build --preset bench -j "$(nproc)" >/dev/null
+  cmake --build --preset bench -j "${JOBS:-$(nproc)}" >/dev/null
 )
 
 # Medians of a few repetitions: the machine may be shared and noisy.
@@ -43,7 +48,7 @@ else
     (
       cd "$before_tree"
       cmake --preset bench >/dev/null
-      cmake --build --preset bench -j "$(nproc)" >/dev/null
+      cmake --build --preset bench -j "${JOBS:-$(nproc)}" >/dev/null
     )
   fi
   # In turn, five rounds of three repetitions each, so that both see the same
@@ -90,8 +95,10 @@ else
   cp "$build/core_bench_after_5.csv" "$csv"
 fi
 
-echo
-awk -F, '
+figures() { # CSV, the build's name
+  echo
+  echo "== $2 =="
+  awk -F, '
   # CPU time of each median, in milliseconds.
   /_median"?,/ {
     name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
@@ -131,9 +138,37 @@ awk -F, '
     }
     scan = "BM_MemchrScan/lines:1000000"
     wide = "BM_WmemchrScan/lines:1000000"
-    against(scan, "the memchr scan of the same bytes, 1M lines, goal <= 4")
+    sse2 = "BM_Sse2Scan/lines:1000000"
+    against(scan, "the memchr scan of the same bytes, 1M lines")
+    if (sse2 in ms) {
+      printf "  %-18s %s\n", "SSE2 scan / memchr", ratio(sse2, scan)
+      fastest = ms[sse2] < ms[scan] ? sse2 : scan
+      against(fastest, "the faster scan of the same bytes, " (fastest == sse2 ? "16 bytes at a time with SSE2" : "memchr") ", 1M lines, goal <= 3 under Wine")
+    }
     against(wide, "a wmemchr scan of the same text in wide characters, as the framer gets it, 1M lines")
     printf "  %-18s %s\n", "wmemchr / memchr", ratio(wide, scan)
     burst = "BM_RunBurstInOnePoll/lines:100000"
     if (burst in ms) printf "\nA burst of 100,000 PROGRESS lines handled in one poll: %.1f ms, goal < 20\n", ms[burst]
-  }' "$csv"
+    texts = "BM_StatusTextPerLine/lines:100000"
+    if (texts in ms) printf "The status texts of those lines, one each, as a run that wrote every line'"'"'s would: %.1f ms\n", ms[texts]
+    decode = "BM_DecodeReceived/lines:100000"
+    if (decode in ms) printf "The bytes of those lines widened as the link does, in reads of 64 KiB: %.1f ms\n", ms[decode]
+  }' "$1"
+}
+figures "$csv" "natively, $(uname -m), clang, Google Benchmark"
+
+# The Windows build under Wine ("bench-win32" preset), five repetitions.
+(
+  cd "$root"
+  cmake --preset bench-win32 >/dev/null
+  cmake --build build/bench-win32 -j "${JOBS:-$(nproc)}" --target core_bench >/dev/null
+)
+wine_csv="$root/build/bench-win32/core_bench.csv"
+(
+  source "$root/scripts/wine-env.sh" "$root/build/bench-win32/wineprefix"
+  wine "$root/build/bench-win32/tests/bench/core_bench.exe" --benchmark_repetitions=5 \
+    --benchmark_out="$(winepath -w "$wine_csv" 2>/dev/null || echo "$wine_csv")" \
+    --benchmark_out_format=csv "$@" </dev/null 2>/dev/null | tr -d '\r' >/dev/null
+  wineserver -k >/dev/null 2>&1 || true
+)
+figures "$wine_csv" "under Wine, i686, MinGW-w64 GCC, the timing harness (steady clock)"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Figures of the real window under Wine on Xvfb, printed with their ratios:
-# start-up against a minimal Win32 window program built the same way, idle
-# private memory, CPU time and answer times over a 20 s simulated encode at 10
-# PROGRESS lines a second (also with the window minimised, and against the
-# floor: a bare status box showing the same texts at the same moments, in the
-# same run of this script), a burst of 100,000
-# lines in one write, a flood of 8 MB written as fast as the pipe takes it,
-# into the tool and into a plain reader, and a line of 40 MB without CR LF.
+# start-up against a minimal Win32 window program built the same way (the two
+# started in turn, 31 rounds), idle private memory, CPU time and answer times
+# over a 20 s simulated encode at 10 PROGRESS lines a second (also with the
+# window minimised, and against the floor: a bare status box showing the same
+# texts at the same moments, the tool and the floor in turn, three rounds), a
+# burst of 100,000 lines in one write, a flood of 7.5 MB written as fast as the
+# pipe takes it, 4 KiB and 64 KiB a write, into the tool and into a plain
+# reader in turn (three rounds), and a line of 40 MB without CR LF. A figure of
+# several rounds is their median; a ratio is the median of the rounds' ratios.
 #   --before EXE   also measure another build of TolvaneDrop.exe (for example
 #                  an older commit's) in the encode, the burst, the flood and
 #                  the long line, for comparison
@@ -19,7 +21,7 @@ if [ "${1:-}" = "--before" ]; then before=$(realpath "$2"); fi
 bash scripts/install-deps.sh
 build=build/bench-win32 # the "bench-win32" preset of CMakePresets.json
 cmake --preset bench-win32 >/dev/null
-cmake --build --preset bench-win32 >/dev/null
+cmake --build --preset bench-win32 -j "${JOBS:-$(nproc)}" >/dev/null
 
 if [ -z "${DISPLAY:-}" ] || [ "${BENCH_UNDER_XVFB:-}" != 1 ]; then
   exec env BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
@@ -36,17 +38,38 @@ run() { wine "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 value() { sed -n "s/^$1 //p"; }
 
 wine "$bench" startup "$tool" 3 >/dev/null 2>&1 || true # warm the caches
-tool_start=$(run startup "$tool" 15 | value startup_ms)
-minimal_start=$(run startup "$minimal" 15 | value startup_ms)
+startup=$(run startup-against "$tool" "$minimal" 31)
 memory=$(run memory "$tool")
 minimal_memory=$(run memory "$minimal")
-cpu=$(run cpu "$tool" "$standin")
-cpu_floor=$(run cpu-floor "$floor" "$standin")
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR ? v[int((NR + 1) / 2)] : 0 }'; }
+# The tool and the floor in turn; each round's tool figures are kept whole,
+# the median round's for the texts printed below.
+cpu_ratios=""; cpu_tools=""; cpu_floors=""
+for round in 1 2 3; do
+  cpu_round=$(run cpu "$tool" "$standin")
+  floor_round=$(run cpu-floor "$floor" "$standin")
+  t=$(echo "$cpu_round" | value cpu_unix_cpu_s)
+  f=$(echo "$floor_round" | value floor_unix_cpu_s)
+  cpu_tools+="$t"$'\n'; cpu_floors+="$f"$'\n'
+  cpu_ratios+="$(awk "BEGIN{printf \"%.3f\", $t/$f}")"$'\n'
+  cpu=$cpu_round; cpu_floor=$floor_round
+done
 cpu_minimized=$(run cpu-minimized "$tool" "$standin")
 encode=$(run encode "$tool" "$standin")
 burst=$(run burst "$tool" "$standin")
-flood=$(run flood "$tool" "$standin")
-plain=$(run plain-flood "$standin")
+# The floods in turn, the tool's and the plain reader's, at both write sizes.
+rate() { awk "BEGIN{printf \"%.1f\", $(echo "$1" | value flood_bytes)/1e6/$(echo "$1" | value flood_s)}"; }
+declare -A rates ratios
+for round in 1 2 3; do
+  for write in 4096 65536; do
+    flood_round=$(run flood "$tool" "$standin" $write)
+    plain_round=$(run plain-flood "$standin" $write)
+    t=$(rate "$flood_round"); p=$(rate "$plain_round")
+    rates[tool$write]+="$t"$'\n'; rates[plain$write]+="$p"$'\n'
+    ratios[$write]+="$(awk "BEGIN{printf \"%.3f\", $t/$p}")"$'\n'
+    [ $write = 4096 ] && flood=$flood_round
+  done
+done
 long_line=$(run long-line "$tool" "$standin")
 
 mb_s() { awk "BEGIN{printf \"%.1f\", $1/1e6/$2}"; }
@@ -56,7 +79,7 @@ report() { # cpu encode burst flood long-line
   local tool_cpu floor_cpu
   tool_cpu=$(echo "$cpu" | value cpu_unix_cpu_s)
   floor_cpu=$(echo "$cpu_floor" | value floor_unix_cpu_s)
-  printf '20 s encode at 10 lines/s: CPU of the tool %s s, of the floor (an edit control showing the same texts) %s s: ratio %s (goal <= 1.25)\n' \
+  printf '20 s encode at 10 lines/s: CPU of the tool %s s, of the floor (an edit control showing the same texts) %s s: ratio %s\n' \
     "$tool_cpu" "$floor_cpu" "$(awk "BEGIN{printf \"%.2f\", $tool_cpu/$floor_cpu}")"
   printf '  status texts shown: by the tool %s (read from outside during the answer run below), by the floor %s\n' \
     "$(echo "$encode" | value encode_status_texts)" "$(echo "$cpu_floor" | value floor_status_texts)"
@@ -72,7 +95,7 @@ report() { # cpu encode burst flood long-line
   printf 'burst of 100,000 PROGRESS lines in one write: longest answer %s ms (%s s after the drop; goal < 20 ms); run %s s in all\n' \
     "$(echo "$burst" | value burst_answer_max_ms)" "$(echo "$burst" | value burst_answer_max_at_s)" \
     "$(echo "$burst" | value burst_wall_s)"
-  printf 'flood of %s bytes into the tool: %s MB/s; longest answer %s ms; private memory %s KiB idle, %s KiB at its peak\n' \
+  printf 'flood of %s bytes into the tool, 4 KiB a write: %s MB/s; longest answer %s ms; private memory %s KiB idle, %s KiB at its peak\n' \
     "$(echo "$flood" | value flood_bytes)" \
     "$(mb_s "$(echo "$flood" | value flood_bytes)" "$(echo "$flood" | value flood_s)")" \
     "$(echo "$flood" | value flood_answer_max_ms)" \
@@ -84,18 +107,24 @@ report() { # cpu encode burst flood long-line
 }
 
 echo "== TolvaneDrop under Wine ($(nproc) cores) =="
-printf 'start to window shown: %s ms; minimal window program: %s ms; ratio %s (goal <= 1.2)\n' \
-  "$tool_start" "$minimal_start" "$(awk "BEGIN{printf \"%.2f\", $tool_start/$minimal_start}")"
+printf 'start to window shown: %s ms; minimal window program: %s ms; ratio %s (median of 31 rounds; goal <= 1.2)\n' \
+  "$(echo "$startup" | value startup_ms)" "$(echo "$startup" | value other_startup_ms)" \
+  "$(echo "$startup" | value startup_ratio)"
 printf 'idle private memory: %s KiB (working set %s KiB); minimal window program: %s KiB\n' \
   "$(echo "$memory" | value private_kib)" "$(echo "$memory" | value working_set_kib)" \
   "$(echo "$minimal_memory" | value private_kib)"
+printf 'CPU over a 20 s encode, the tool and the floor in turn, three rounds: tool %s s, floor %s s; ratio %s (median; rounds %s; goal <= 1.25)\n' \
+  "$(echo -n "$cpu_tools" | median)" "$(echo -n "$cpu_floors" | median)" \
+  "$(echo -n "$cpu_ratios" | median)" "$(echo -n "$cpu_ratios" | tr '\n' ' ' | sed 's/ $//')"
+echo "  the last round:"
 report "$cpu" "$encode" "$burst" "$flood" "$long_line"
 printf '  the same encode with the window minimised: CPU of the Unix process %s s = %s%%\n' \
   "$(echo "$cpu_minimized" | value cpu_unix_cpu_s)" "$(echo "$cpu_minimized" | value cpu_unix_cpu_percent)"
-tool_rate=$(mb_s "$(echo "$flood" | value flood_bytes)" "$(echo "$flood" | value flood_s)")
-plain_rate=$(mb_s "$(echo "$plain" | value flood_bytes)" "$(echo "$plain" | value flood_s)")
-printf 'the same flood into a plain reader: %s MB/s; the tool gets %s of its rate (goal >= 0.25)\n' \
-  "$plain_rate" "$(awk "BEGIN{printf \"%.2f\", $tool_rate/$plain_rate}")"
+for write in 4096 65536; do
+  printf 'flood of 7.5 MB, %s bytes a write, the tool and a plain reader in turn, three rounds: tool %s MB/s, plain reader %s MB/s; the tool gets %s of its rate (median; rounds %s; goal >= 0.25)\n' \
+    "$write" "$(echo -n "${rates[tool$write]}" | median)" "$(echo -n "${rates[plain$write]}" | median)" \
+    "$(echo -n "${ratios[$write]}" | median)" "$(echo -n "${ratios[$write]}" | tr '\n' ' ' | sed 's/ $//')"
+done
 if [ -n "$before" ]; then
   echo "== before: $before =="
   report "$(run cpu "$(z "$before")" "$standin")" "$(run encode "$(z "$before")" "$standin")" \

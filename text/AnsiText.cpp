@@ -1,5 +1,11 @@
 #include "text/AnsiText.h"
 
+#if (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)) &&          \
+    (defined(__GNUC__) || defined(__clang__))
+#define TOLVANE_ANSI_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsContinuation(unsigned char byte) {
@@ -70,6 +76,14 @@ std::size_t CompleteUtf8Length(const unsigned char* bytes, std::size_t size) {
 
 std::size_t CompleteDoubleByteLength(const unsigned char* bytes, std::size_t size,
                                      const LeadByteTable& leadBytes) {
+    // A single-byte code page cuts no character.
+    bool anyLeadByte = false;
+    for (const bool lead : leadBytes) {
+        anyLeadByte |= lead;
+    }
+    if (!anyLeadByte) {
+        return size;
+    }
     // Walk forward from a known boundary: a trail byte can look like a lead
     // byte, so the end of the text alone cannot tell.
     std::size_t position = 0;
@@ -90,6 +104,71 @@ std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
     const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
     return layout.Utf8 ? CompleteUtf8Length(unsignedBytes, size)
                        : CompleteDoubleByteLength(unsignedBytes, size, layout.LeadBytes);
+}
+
+// Both look at 16 bytes at a time with SSE2 where the processor has it (the
+// Windows build requires it), and at one byte at a time elsewhere: the
+// encoder's output comes through them whole.
+NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size) {
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t begin = 0;
+#ifdef TOLVANE_ANSI_SSE2
+    // The top bit of each byte is its bit in the mask.
+    for (; begin + 16 <= size; begin += 16) {
+        const int high = _mm_movemask_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + begin)));
+        if (high != 0) {
+            begin += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            break;
+        }
+    }
+#endif
+    while (begin < size && unsignedBytes[begin] < 0x80) {
+        ++begin;
+    }
+    if (begin == size) {
+        return {size, size};
+    }
+    std::size_t end = size; // one past the last byte of 0x80 or more
+#ifdef TOLVANE_ANSI_SSE2
+    for (; end >= begin + 16; end -= 16) {
+        const int high = _mm_movemask_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + end - 16)));
+        if (high != 0) {
+            end -= static_cast<std::size_t>(__builtin_clz(static_cast<unsigned>(high)) - 16);
+            break;
+        }
+    }
+#endif
+    while (unsignedBytes[end - 1] < 0x80) {
+        --end;
+    }
+    return {begin, end + 1 < size ? end + 1 : size};
+}
+
+void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide) {
+    std::size_t i = 0;
+#ifdef TOLVANE_ANSI_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i narrow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i low = _mm_unpacklo_epi8(narrow, zero);
+        const __m128i high = _mm_unpackhi_epi8(narrow, zero);
+        auto* out = reinterpret_cast<__m128i*>(wide + i);
+        if constexpr (sizeof(wchar_t) == 2) {
+            _mm_storeu_si128(out, low);
+            _mm_storeu_si128(out + 1, high);
+        } else {
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        wide[i] = static_cast<wchar_t>(bytes[i]);
+    }
 }
 
 ExactConversion ExactConversionFor(unsigned codePage) {

@@ -25,6 +25,20 @@ struct CodePageLayout {
 std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
                                      const CodePageLayout& layout);
 
+// Every code page that Windows can make the ANSI one (single-byte,
+// double-byte or UTF-8) reads a byte below 0x80 that is not the second byte
+// of a double-byte character as the ASCII character of the same value. Only
+// the bytes from the first one of 0x80 or more, to just past the byte that
+// follows the last such (which may be its second byte), need the code page's
+// conversion; what lies before and after is ASCII, widened as it is.
+struct NonAsciiSpan {
+    std::size_t Begin = 0; // == End when every byte is ASCII
+    std::size_t End = 0;
+};
+NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size);
+// Each of `size` ASCII bytes as the wide character of the same value.
+void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide);
+
 // WideCharToMultiByte's flags, by value.
 constexpr unsigned long kNoBestFitChars = 0x400; // WC_NO_BEST_FIT_CHARS
 constexpr unsigned long kErrInvalidChars = 0x80; // WC_ERR_INVALID_CHARS

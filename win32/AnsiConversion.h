@@ -27,6 +27,9 @@ CodePageLayout LayoutOfCodePage(UINT codePage);
 // so no character is ever split between two reads.
 std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
                             const char* bytes, std::size_t size);
+// The same into `text`, replacing what it held and reusing its memory.
+void DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
+                    const char* bytes, std::size_t size, std::wstring& text);
 
 // The form of `text` in the code page, or false if a character has no exact
 // counterpart there: a best-fit substitute would name another file or change

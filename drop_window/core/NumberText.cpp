@@ -2,7 +2,6 @@
 
 #include "text/NumberWriters.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -87,36 +86,36 @@ std::wstring FormatTime(int32_t milliseconds) {
 
 namespace {
 
-// [sign] digits within [lowest, highest], read straight from the text. The
-// magnitude is bounded as it grows, so a long run of digits cannot overflow it.
-NumberFault ParseWhole(std::wstring_view text, long long lowest, long long highest,
-                       long long& value) {
+// [sign] digits whose magnitude is at most `positiveLimit`, or `negativeLimit`
+// after a minus, read straight from the text. 32 bits wide, which a 32-bit
+// processor multiplies in one step: the bound is checked before each step,
+// so the magnitude never wraps.
+NumberFault ParseWhole(std::wstring_view text, uint32_t positiveLimit, uint32_t negativeLimit,
+                       bool& negative, uint32_t& magnitude) {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    const bool negative = n > 0 && text[0] == L'-';
+    negative = n > 0 && text[0] == L'-';
     if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
         ++i;
     }
     if (i == n) {
         return NumberFault::NotANumber;
     }
-    const long long bound = std::max(highest, -lowest);
-    long long magnitude = 0;
+    magnitude = 0;
     bool overflow = false;
     for (; i < n; ++i) {
         if (!IsDigit(text[i])) {
             return NumberFault::NotANumber;
         }
         if (!overflow) {
-            magnitude = magnitude * 10 + (text[i] - L'0');
-            overflow = magnitude > bound;
+            const uint32_t digit = static_cast<uint32_t>(text[i] - L'0');
+            overflow = magnitude > 429496729u || (magnitude == 429496729u && digit > 5u);
+            magnitude = magnitude * 10 + digit;
         }
     }
-    const long long signedValue = negative ? -magnitude : magnitude;
-    if (overflow || signedValue > highest || signedValue < lowest) {
+    if (overflow || magnitude > (negative ? negativeLimit : positiveLimit)) {
         return NumberFault::Overflow;
     }
-    value = signedValue;
     return NumberFault::None;
 }
 
@@ -124,24 +123,35 @@ NumberFault ParseWhole(std::wstring_view text, long long lowest, long long highe
 
 NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
                        int32_t& value) {
-    long long whole = 0;
-    const NumberFault fault = ParseWhole(text, INT32_MIN, INT32_MAX, whole);
+    bool negative = false;
+    uint32_t magnitude = 0;
+    const NumberFault fault = ParseWhole(text, 2147483647u, 2147483648u, negative, magnitude);
     if (fault == NumberFault::None) {
-        value = static_cast<int32_t>(whole);
+        value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                              : static_cast<int64_t>(magnitude));
     }
     return fault;
 }
 
 NumberFault ParseWindowHandle(std::wstring_view text, uint32_t& value) {
-    long long whole = 0;
-    const NumberFault fault = ParseWhole(text, INT32_MIN, UINT32_MAX, whole);
+    bool negative = false;
+    uint32_t magnitude = 0;
+    const NumberFault fault = ParseWhole(text, 4294967295u, 2147483648u, negative, magnitude);
     if (fault == NumberFault::None) {
-        value = static_cast<uint32_t>(whole); // a negative one is its two's complement
+        value = negative ? 0u - magnitude : magnitude; // a negative one is its two's complement
     }
     return fault;
 }
 
 namespace {
+
+// The separator is mostly one character: compared without a library call.
+bool StartsWithSeparator(std::wstring_view text, std::wstring_view separator) {
+    if (separator.size() == 1) {
+        return !text.empty() && text[0] == separator[0];
+    }
+    return text.substr(0, separator.size()) == separator;
+}
 
 // The common case read where it lies: [sign] digits [separator digits] with at
 // most 15 digits in all. Those digits are a whole number that a double holds
@@ -158,22 +168,38 @@ bool ParsePlainDecimal(std::wstring_view text, const std::wstring& separator, do
     if (n > 0 && (text[0] == L'+' || text[0] == L'-')) {
         ++i;
     }
-    long long digits = 0;
+    // The first nine digits in 32 bits, which a 32-bit processor multiplies
+    // in one step; the rest of the fifteen in 64.
+    uint32_t head = 0;
+    uint64_t digits = 0;
     int count = 0;
     int fractionDigits = 0;
+    const auto take = [&](wchar_t c) {
+        const uint32_t digit = static_cast<uint32_t>(c - L'0');
+        if (count < 9) {
+            head = head * 10 + digit;
+        } else if (count < 15) {
+            digits = (count == 9 ? head : digits) * 10 + digit;
+        }
+        ++count;
+    };
     // Digits past the 15th are only counted: the text then goes to strtod.
-    for (; i < n && IsDigit(text[i]); ++i, ++count) {
-        digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    for (; i < n && IsDigit(text[i]); ++i) {
+        take(text[i]);
     }
-    if (i < n && text.substr(i, sep.size()) == sep) {
-        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++count, ++fractionDigits) {
-            digits = count < 15 ? digits * 10 + (text[i] - L'0') : digits;
+    if (i < n && StartsWithSeparator(text.substr(i), sep)) {
+        for (i += sep.size(); i < n && IsDigit(text[i]); ++i, ++fractionDigits) {
+            take(text[i]);
         }
     }
     if (i != n || count == 0 || count > 15) {
         return false;
     }
-    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    // Both below 2^63, and nine digits below 2^31: converted as signed
+    // numbers, which the processor does in one step.
+    const double whole = count <= 9 ? static_cast<double>(static_cast<int32_t>(head))
+                                    : static_cast<double>(static_cast<int64_t>(digits));
+    const double magnitude = whole / kPowersOfTen[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return true;
 }

@@ -1,13 +1,25 @@
 // Figures for the hot path of a busy encode: framing (and parsing) a burst of
 // PROGRESS lines, bare scans for CR LF as floors (memchr over the bytes,
-// wmemchr over the same text in wide characters), and the run's handling of a
-// whole burst in one poll.
-// scripts/bench-core.sh builds this optimised and prints the ratios.
+// wmemchr over the same text in wide characters, and a scan of 16 bytes or
+// characters at a time with SSE2, since a C runtime's memchr may look at one
+// byte at a time), and the run's handling of a whole burst in one poll. In
+// the Windows build, also the conversion of the received bytes to wide text.
+// scripts/bench-core.sh builds this optimised, natively with Google Benchmark
+// and for Windows with the same interface in TimingHarness.h, and prints the
+// ratios.
 
 #include "drop_window/core/EncodeRun.h"
 #include "encoder_link/core/EncoderMessage.h"
 
+#ifdef TOLVANE_TIMING_HARNESS
+#include "tests/bench/TimingHarness.h"
+#else
 #include <benchmark/benchmark.h>
+#endif
+#ifdef _WIN32
+#include "win32/AnsiConversion.h"
+#endif
+#include <emmintrin.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -95,22 +107,52 @@ void BM_FrameAndParse(benchmark::State& state) {
     FrameLines(state, true);
 }
 
-const char* FindCr(const char* at, std::size_t count) {
-    return static_cast<const char*>(std::memchr(at, '\r', count));
-}
-const wchar_t* FindCr(const wchar_t* at, std::size_t count) {
-    return std::wmemchr(at, L'\r', count);
-}
+struct LibraryFind {
+    const char* operator()(const char* at, std::size_t count) const {
+        return static_cast<const char*>(std::memchr(at, '\r', count));
+    }
+    const wchar_t* operator()(const wchar_t* at, std::size_t count) const {
+        return std::wmemchr(at, L'\r', count);
+    }
+};
 
-// Finds every CR LF in `text` with the library's search, and nothing else.
-template <typename Char>
-void ScanForCrLf(benchmark::State& state, const std::basic_string<Char>& text, int64_t lineCount) {
+// The first CR of `count` characters, 16 bytes at a time; the unaligned
+// loads may read past the end only within the last 16 bytes' block, which
+// the text's own memory (a string's) always holds.
+struct Sse2Find {
+    template <typename Char> const Char* operator()(const Char* at, std::size_t count) const {
+        constexpr std::size_t kPerBlock = 16 / sizeof(Char);
+        const __m128i cr = sizeof(Char) == 1   ? _mm_set1_epi8('\r')
+                           : sizeof(Char) == 2 ? _mm_set1_epi16('\r')
+                                               : _mm_set1_epi32('\r');
+        for (std::size_t i = 0; i + kPerBlock <= count; i += kPerBlock) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+            const __m128i equal = sizeof(Char) == 1   ? _mm_cmpeq_epi8(block, cr)
+                                  : sizeof(Char) == 2 ? _mm_cmpeq_epi16(block, cr)
+                                                      : _mm_cmpeq_epi32(block, cr);
+            if (const int mask = _mm_movemask_epi8(equal)) {
+                return at + i + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Char);
+            }
+        }
+        for (std::size_t i = count - count % kPerBlock; i < count; ++i) {
+            if (at[i] == '\r') {
+                return at + i;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Finds every CR LF in `text` with `find`, and nothing else.
+template <typename Char, typename Find>
+void ScanForCrLf(benchmark::State& state, const std::basic_string<Char>& text, int64_t lineCount,
+                 Find find) {
     for (auto _ : state) {
         const Char* at = text.data();
         const Char* const end = at + text.size();
         int64_t found = 0;
         while (at < end) {
-            const Char* cr = FindCr(at, static_cast<std::size_t>(end - at));
+            const Char* cr = find(at, static_cast<std::size_t>(end - at));
             if (cr == nullptr) {
                 break;
             }
@@ -132,15 +174,46 @@ void ScanForCrLf(benchmark::State& state, const std::basic_string<Char>& text, i
 
 // The floor: memchr over the bytes.
 void BM_MemchrScan(benchmark::State& state) {
-    ScanForCrLf(state, ProgressBytes(state.range(0)), state.range(0));
+    ScanForCrLf(state, ProgressBytes(state.range(0)), state.range(0), LibraryFind{});
 }
 
 // The same scan over the wide text the framer gets (wchar_t is 4 bytes on
 // Linux, 2 on Windows): the floor for anything that reads every character.
 void BM_WmemchrScan(benchmark::State& state) {
     const std::string bytes = ProgressBytes(state.range(0));
-    ScanForCrLf(state, std::wstring(bytes.begin(), bytes.end()), state.range(0));
+    ScanForCrLf(state, std::wstring(bytes.begin(), bytes.end()), state.range(0), LibraryFind{});
 }
+
+// Both again, 16 bytes at a time.
+void BM_Sse2Scan(benchmark::State& state) {
+    ScanForCrLf(state, ProgressBytes(state.range(0)), state.range(0), Sse2Find{});
+}
+void BM_Sse2WideScan(benchmark::State& state) {
+    const std::string bytes = ProgressBytes(state.range(0));
+    ScanForCrLf(state, std::wstring(bytes.begin(), bytes.end()), state.range(0), Sse2Find{});
+}
+
+#ifdef _WIN32
+// The received bytes to wide text as the link converts them, in reads of 64
+// KiB: the work of a flood that comes before the framing.
+void BM_DecodeReceived(benchmark::State& state) {
+    const std::string bytes = ProgressBytes(state.range(0));
+    const CodePageLayout layout = LayoutOfCodePage(CP_ACP);
+    constexpr std::size_t kRead = 64 * 1024;
+    for (auto _ : state) {
+        std::string pending;
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += kRead) {
+            const std::size_t size = bytes.size() - at < kRead ? bytes.size() - at : kRead;
+            characters += DecodeReceived(CP_ACP, layout, pending, bytes.data() + at, size).size();
+        }
+        if (characters != bytes.size()) {
+            state.SkipWithError("wrong number of characters");
+            break;
+        }
+    }
+}
+#endif
 
 // A window that only counts, so the figure is the run's own work.
 struct CountingWindow : RunWindow {
@@ -203,6 +276,27 @@ void BM_RunBurstInOnePoll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lineCount);
 }
 
+// The status text of 100,000 PROGRESS messages, one each: what a burst would
+// cost if every line's text were written, where the run writes the last one's.
+void BM_StatusTextPerLine(benchmark::State& state) {
+    const int64_t lineCount = state.range(0);
+    for (auto _ : state) {
+        std::size_t length = 0;
+        for (int64_t frame = 1; frame <= lineCount; ++frame) {
+            const ProgressNumbers numbers{1,
+                                          1,
+                                          100.0 * static_cast<double>(frame) / 1e5,
+                                          static_cast<int32_t>(frame),
+                                          100000,
+                                          29.97f,
+                                          12940000.0 + 4133.0 * frame,
+                                          65000};
+            length += ProgressStatusText(numbers, L".").size();
+        }
+        benchmark::DoNotOptimize(length);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Frame)
@@ -223,6 +317,16 @@ BENCHMARK(BM_WmemchrScan)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sse2Scan)->ArgName("lines")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sse2WideScan)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+#ifdef _WIN32
+BENCHMARK(BM_DecodeReceived)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_StatusTextPerLine)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunBurstInOnePoll)->ArgName("lines")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 // Figures of the real window under Wine, printed and never judged:
 //   startup EXE RUNS      median time from process start to its window shown
+//   startup-against EXE OTHER RUNS   the same for two programs started in
+//                         turn, with the median of the rounds' ratios
 //   memory EXE            private bytes of the idle program
 //   cpu TOOL STANDIN      CPU time over a 20 s encode at 10 PROGRESS lines a
 //                         second, left alone
@@ -13,11 +15,12 @@
 //   cpu-floor FLOOR STANDIN   the cpu figure of the floor program
 //                         (status_floor.exe): the same encode shown in a bare
 //                         status box, started by a message instead of a drop
-//   flood TOOL STANDIN    the stand-in writing 200,000 PROGRESS lines (8 MB) as
-//                         fast as it can, into the tool: its write rate, the
+//   flood TOOL STANDIN [WRITE]   the stand-in writing 200,000 PROGRESS lines
+//                         (7.5 MB) as fast as it can, WRITE bytes a write (4096
+//                         unless given), into the tool: its write rate, the
 //                         tool's private memory idle and at its peak, its answers
-//   plain-flood STANDIN   the same flood into a plain reader that drains the
-//                         pipe in a loop: the stand-in's write rate
+//   plain-flood STANDIN [WRITE]   the same flood into a plain reader that drains
+//                         the pipe in a loop: the stand-in's write rate
 //   long-line TOOL STANDIN   a line of 40 MB without CR LF: how long until the
 //                         tool refuses it, and its private memory meanwhile
 // The CPU figures are the ticks of the tool's Unix process under Wine (all its
@@ -105,18 +108,31 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-int Startup(const std::wstring& exe, int runs) {
-    std::vector<double> times;
+// Starts each program in turn, RUNS rounds of one start each, so that both
+// meet the same spells of a busy machine: the median of each program's
+// times, and the median of the rounds' ratios of the first to the second.
+int Startup(const std::vector<std::wstring>& exes, int runs) {
+    std::vector<std::vector<double>> times(exes.size());
+    std::vector<double> ratios;
     for (int run = 0; run < runs; ++run) {
-        Started started;
-        if (!Start(exe, started)) {
-            std::fprintf(stderr, "cannot start %ls\n", exe.c_str());
-            return 1;
+        for (std::size_t i = 0; i < exes.size(); ++i) {
+            Started started;
+            if (!Start(exes[i], started)) {
+                std::fprintf(stderr, "cannot start %ls\n", exes[i].c_str());
+                return 1;
+            }
+            times[i].push_back(started.StartSeconds * 1000.0);
+            Stop(started);
         }
-        times.push_back(started.StartSeconds * 1000.0);
-        Stop(started);
+        if (exes.size() == 2) {
+            ratios.push_back(times[0].back() / times[1].back());
+        }
     }
-    std::printf("startup_ms %.1f\n", Median(times));
+    std::printf("startup_ms %.1f\n", Median(times[0]));
+    if (exes.size() == 2) {
+        std::printf("other_startup_ms %.1f\nstartup_ratio %.2f\n", Median(times[1]),
+                    Median(ratios));
+    }
     return 0;
 }
 
@@ -399,18 +415,19 @@ int Floor(const std::wstring& floor, const std::wstring& standIn) {
 
 constexpr int kFloodLines = 200000;
 
-std::string FloodScript() {
+// `writeSize` bytes a write: 4 KiB as a C runtime's buffered output, or more.
+std::string FloodScript(int writeSize) {
     return "write VERSION 1 0 :bench\nwindow\nsleep 300\nwrite ENC_START 1 " +
-           std::to_string(kFloodLines) + "\nwrite PASS_START\nflood " +
-           std::to_string(kFloodLines) +
+           std::to_string(kFloodLines) + "\nwrite PASS_START\nflood-writes " +
+           std::to_string(writeSize) + "\nflood " + std::to_string(kFloodLines) +
            " PROGRESS {i} 12940000 29.97 65000\nwrite PASS_END\nwrite ENC_END\nreport flood.txt\n";
 }
 
 // The same stand-in and script, writing into a pipe that this program drains
 // with plain reads in a loop, as fast as they go.
-int PlainReader(const std::wstring& standIn) {
+int PlainReader(const std::wstring& standIn, int writeSize) {
     const ToolFolder folder(L"tolvane-plain");
-    const std::wstring source = folder.WriteScript(L"flood clip.avs", FloodScript());
+    const std::wstring source = folder.WriteScript(L"flood clip.avs", FloodScript(writeSize));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -463,7 +480,10 @@ std::string BurstScript() {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
     if (mode == L"startup" && argc == 4) {
-        return Startup(argv[2], _wtoi(argv[3]));
+        return Startup({argv[2]}, _wtoi(argv[3]));
+    }
+    if (mode == L"startup-against" && argc == 5) {
+        return Startup({argv[2], argv[3]}, _wtoi(argv[4]));
     }
     if (mode == L"memory" && argc == 3) {
         return Memory(argv[2]);
@@ -486,15 +506,18 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"burst" && argc == 4) {
         return Encode(argv[2], argv[3], BurstScript(), "burst", true);
     }
-    if (mode == L"flood" && argc == 4) {
-        return Encode(argv[2], argv[3], FloodScript(), "flood", true);
+    const auto writeSize = [&](int at) { return argc > at ? _wtoi(argv[at]) : 4096; };
+    if (mode == L"flood" && (argc == 4 || argc == 5)) {
+        return Encode(argv[2], argv[3], FloodScript(writeSize(4)), "flood", true);
     }
-    if (mode == L"plain-flood" && argc == 3) {
-        return PlainReader(argv[2]);
+    if (mode == L"plain-flood" && (argc == 3 || argc == 4)) {
+        return PlainReader(argv[2], writeSize(3));
     }
-    std::fprintf(stderr, "usage: window_bench startup EXE RUNS | memory EXE |"
-                         " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
-                         " | cpu-floor FLOOR STANDIN"
-                         " | plain-flood STANDIN\n");
+    std::fprintf(
+        stderr,
+        "usage: window_bench startup EXE RUNS | startup-against EXE OTHER RUNS | memory EXE |"
+        " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
+        " | cpu-floor FLOOR STANDIN"
+        " | plain-flood STANDIN [WRITE]\n");
     return 2;
 }

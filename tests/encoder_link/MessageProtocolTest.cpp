@@ -528,6 +528,79 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiCase{"LeadCutByLead", "\xe4\xe4\xb8", 1}),
     [](const testing::TestParamInfo<AnsiCase>& info) { return info.param.Name; });
 
+TEST(NonAsciiSpan, HoldsEveryByteThatNeedsTheCodePage) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::size_t Begin;
+        std::size_t End;
+    };
+    const Case cases[] = {
+        {"Empty", "", 0, 0},
+        {"AllAscii", "PROGRESS 1 2 3 4\r\n", 18, 18},
+        // The byte after the last one of 0x80 or more may be its second byte.
+        {"OneInTheMiddle",
+         "ab\x81\x40"
+         "cd",
+         2, 4},
+        {"SeveralApart",
+         "a\xe9"
+         "bc\xd0\x96"
+         "de",
+         1, 7},
+        {"LastByte", "abc\x82", 3, 4},
+        {"FirstByte",
+         "\x82"
+         "abc",
+         0, 2},
+        {"OnlyHigh", "\x82\xa0", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const NonAsciiSpan span = NonAsciiSpanOf(c.Bytes.data(), c.Bytes.size());
+        EXPECT_EQ(span.Begin, c.Begin) << c.Name;
+        EXPECT_EQ(span.End, c.End) << c.Name;
+    }
+    // Every place of one or two such bytes in texts shorter and longer than
+    // the scan's blocks of 16, against the rule read one byte at a time.
+    for (std::size_t size = 1; size <= 70; ++size) {
+        for (std::size_t first = 0; first <= size; ++first) {
+            for (const std::size_t second : {first, first + 1, first + 17, size - 1}) {
+                std::string bytes(size, 'a');
+                if (first < size) {
+                    bytes[first] = '\x82';
+                }
+                if (first < size && second < size) {
+                    bytes[second] = '\xe9';
+                }
+                const std::size_t begin = std::min(first, size);
+                const std::size_t last = second < size ? std::max(first, second) : first;
+                const NonAsciiSpan span = NonAsciiSpanOf(bytes.data(), size);
+                EXPECT_EQ(span.Begin, begin) << size << " " << first << " " << second;
+                EXPECT_EQ(span.End, first < size ? std::min(last + 2, size) : size)
+                    << size << " " << first << " " << second;
+            }
+        }
+    }
+    std::string ascii;
+    for (int i = 0; i < 75; ++i) {
+        ascii += static_cast<char>(i % 2 == 0 ? i : 0x7f - i);
+    }
+    for (std::size_t size = 0; size <= ascii.size(); ++size) {
+        std::wstring wide(size, L'?');
+        WidenAscii(ascii.data(), size, &wide[0]);
+        EXPECT_EQ(wide, std::wstring(ascii.begin(), ascii.begin() + static_cast<long>(size)))
+            << size;
+    }
+}
+
+TEST(AnsiBoundary, ASingleByteCodePageCutsNothing) {
+    const CodePageLayout layout; // no lead bytes
+    for (const std::string bytes : {"ab\x82", "\x81\x82\x82", "\xff"}) {
+        EXPECT_EQ(CompleteCharactersLength(bytes.data(), bytes.size(), layout), bytes.size())
+            << bytes;
+    }
+}
+
 TEST(ExactConversion, UsesOnlyWhatTheCodePageAllows) {
     struct Case {
         unsigned CodePage;

@@ -829,7 +829,32 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         DecodeCase{"Utf8StartLeftAtTheEnd", 65001, {"x\xe4\xb8"}, {L"x"}, "\xe4\xb8"},
         // A byte that no later byte can make whole is shown at once.
-        DecodeCase{"Utf8MalformedIsNotKept", 65001, {"x\xc0", "y"}, {L"x\ufffd", L"y"}, ""}),
+        DecodeCase{"Utf8MalformedIsNotKept", 65001, {"x\xc0", "y"}, {L"x\ufffd", L"y"}, ""},
+        // ASCII is widened without the code page, the rest converted by it:
+        // a second byte below 0x80 (0x81 0x40 is U+3000) goes with its first,
+        // and lines of ASCII on either side stay where they are.
+        DecodeCase{"SecondByteBelow0x80AmongAscii",
+                   932,
+                   {"ab\r\n\x81\x40"
+                    "cd\x82\xa0\x81\x40"
+                    "ef\r\n"},
+                   {L"ab\r\n\u3000cd\u3042\u3000ef\r\n"},
+                   ""},
+        DecodeCase{"AsciiAfterAWaitingStart",
+                   932,
+                   {"\x82", "\xa0xy\r\n", "z\x81", "\x40"},
+                   {L"", L"\u3042xy\r\n", L"z", L"\u3000"},
+                   ""},
+        DecodeCase{"Utf8AmongAscii",
+                   65001,
+                   {"PROGRESS 1 \xd0\x96 x\xc0y\r\n"},
+                   {L"PROGRESS 1 \u0416 x\ufffdy\r\n"},
+                   ""},
+        DecodeCase{"SingleByteAmongAscii",
+                   1252,
+                   {"ERROR caf\xe9 \x80 ok\r\n"},
+                   {L"ERROR caf\u00e9 \u20ac ok\r\n"},
+                   ""}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.Name; });
 
 TEST(CodePageLayouts, FollowTheCodePage) {

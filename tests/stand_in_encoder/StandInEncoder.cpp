@@ -12,6 +12,7 @@
 //                       file tick.txt beside the source file holds i
 //   flood COUNT TEXT    COUNT lines as for burst, as fast as the pipe takes them, in
 //                       writes of 4 KiB as a C runtime's buffered output makes
+//   flood-writes BYTES  the floods after it write BYTES at a time instead of 4 KiB
 //   report NAME         write the bytes and the seconds of the floods so far, as
 //                       "flood_bytes B" and "flood_s S" lines, into the file NAME in
 //                       the source file's folder
@@ -42,6 +43,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +65,7 @@ struct Session {
     bool CloseRequested = false;
     unsigned long long FloodBytes = 0;
     double FloodSeconds = 0;
+    std::size_t FloodWriteSize = 4096;
 };
 
 [[noreturn]] void Finish(Session& session, UINT code) {
@@ -279,10 +282,10 @@ std::string NumberedLines(DWORD count, const std::string& text) {
 
 // Only the writes are timed: the lines are made first.
 void Flood(Session& session, const std::string& bytes) {
-    constexpr std::size_t kChunk = 4096;
+    const std::size_t chunk = session.FloodWriteSize;
     const double start = Seconds();
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-        Write(session, bytes.substr(at, kChunk));
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        Write(session, bytes.substr(at, chunk));
     }
     session.FloodSeconds += Seconds() - start;
     session.FloodBytes += bytes.size();
@@ -399,6 +402,8 @@ void RunScript(Session& session, const std::string& script) {
             const std::string text = Unescape(
                 textStart == std::string::npos ? std::string() : rest.substr(textStart + 1));
             Flood(session, NumberedLines(count, text));
+        } else if (command == "flood-writes") {
+            session.FloodWriteSize = std::max<std::size_t>(1, ToNumber(rest));
         } else if (command == "report") {
             Report(session, rest);
         } else if (command == "repeat") {
