@@ -1,3 +1,15 @@
+# The architecture that the manifest names for the program and for Common
+# Controls 6: the build's own. Windows refuses to start a program whose
+# manifest asks for an assembly of another architecture (a side-by-side
+# configuration error); Wine starts it without the controls of version 6.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(TOLVANE_MANIFEST_ARCH x86)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ARM64|arm64|aarch64)$" OR CMAKE_GENERATOR_PLATFORM MATCHES "^ARM64$")
+    set(TOLVANE_MANIFEST_ARCH arm64)
+else()
+    set(TOLVANE_MANIFEST_ARCH amd64)
+endif()
+
 # The program's resources: the version information and the manifest, with
 # the numbers of the CMake project, added to `target`. The shipped program
 # and the tests' build of it without the DLL search restriction share them.

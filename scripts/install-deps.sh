@@ -12,7 +12,7 @@ if [ "${1:-}" = --without-npm-tools ]; then npm_tools=false; fi
 packages=(
   cmake make ninja-build git
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64  # the 64-bit stand-in encoder
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 gcc-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64  # the x64 build
   wine wine32:i386 wine64 fonts-wine  # wine64: the tests' 64-bit prefix
   googletest libbenchmark-dev
   clang libclang-rt-14-dev

@@ -1,8 +1,9 @@
-// The tool is a 32-bit program; on 64-bit Windows it runs under WoW64 and its
-// encoder is often a 64-bit program. Which encoder the tool started, and of
-// which build, read from the processes themselves: so that a run of the tests
-// meant for a 64-bit system cannot pass on a 32-bit one, and the 64-bit run
-// really drives a 64-bit encoder.
+// The tool of the 32-bit build runs under WoW64 on 64-bit Windows, and its
+// encoder is often a 64-bit program; the x64 build's tool is a 64-bit program.
+// Which tool runs, which encoder it started, and of which build, read from
+// the processes themselves: so that a run of the tests meant for a 64-bit
+// system cannot pass on a 32-bit one, the 64-bit runs really drive a 64-bit
+// encoder, and the x64 run really drives the x64 tool.
 
 #include "EncodeRuns.h"
 #include "StandInBuilds.h"
@@ -58,8 +59,9 @@ TEST(EncoderBitness, TheSystemIsTheKindTheRunAskedFor) {
     SYSTEM_INFO system{};
     ::GetNativeSystemInfo(&system);
     const bool sixtyFourBit = system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
-    EXPECT_EQ(RunsUnderWow64(), sixtyFourBit) << "a 32-bit test runs under WoW64 exactly on "
-                                                 "64-bit Windows";
+    EXPECT_EQ(RunsOn64BitWindows(), sixtyFourBit);
+    EXPECT_EQ(RunsUnderWow64(), sixtyFourBit && !kSixtyFourBitBuild)
+        << "a 32-bit test runs under WoW64 exactly on 64-bit Windows; a 64-bit one never";
     EXPECT_EQ(SystemStandIn(), sixtyFourBit ? StandInBits::x64 : StandInBits::x86);
     // scripts/wine-ctest.sh passes on the kind of prefix it made.
     const char* asked = std::getenv("TOLVANE_WINE_ARCH");
@@ -67,10 +69,13 @@ TEST(EncoderBitness, TheSystemIsTheKindTheRunAskedFor) {
         EXPECT_TRUE(sixtyFourBit) << "the 64-bit run is not in a 64-bit prefix";
     } else if (asked != nullptr && std::string(asked) == "win32") {
         EXPECT_FALSE(sixtyFourBit) << "the 32-bit run is not in a 32-bit prefix";
+        EXPECT_FALSE(kSixtyFourBitBuild) << "the x64 build runs in a 64-bit prefix only";
     }
 }
 
 TEST(EncoderBitness, TheToolRunsAndStopsEachBuildOfTheEncoderThatTheSystemRuns) {
+    // The x64 build carries the 64-bit stand-in only (StandInBuilds.h): its
+    // 32-bit case is left out, and counted below.
     const struct {
         const char* Name;
         ToolSession::Encoder Encoder;
@@ -80,16 +85,19 @@ TEST(EncoderBitness, TheToolRunsAndStopsEachBuildOfTheEncoderThatTheSystemRuns) 
         {"32-bit", ToolSession::Encoder::StandIn32, StandInBits::x86},
         {"64-bit", ToolSession::Encoder::StandIn64, StandInBits::x64},
     };
+    const WORD toolMachine =
+        kSixtyFourBitBuild ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
     int ran = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!CanRun(c.Bits)) {
-            continue; // a 64-bit program on 32-bit Windows
+            continue; // a 64-bit program on 32-bit Windows, or a 32-bit one in the x64 build
         }
         ToolSession tool(c.Encoder);
         ASSERT_EQ(tool.StartFailure(), "");
-        EXPECT_EQ(IsWow64(tool.Process()), RunsUnderWow64()) << "the tool is a 32-bit program";
-        EXPECT_EQ(ImageMachine(tool.Process()), std::optional<WORD>(IMAGE_FILE_MACHINE_I386));
+        EXPECT_EQ(IsWow64(tool.Process()), RunsUnderWow64())
+            << "the tool is a program of this build's bitness";
+        EXPECT_EQ(ImageMachine(tool.Process()), std::optional<WORD>(toolMachine));
 
         ASSERT_TRUE(StartRunUntilClose(tool));
         const RunningEncoder encoder(tool);
@@ -99,12 +107,12 @@ TEST(EncoderBitness, TheToolRunsAndStopsEachBuildOfTheEncoderThatTheSystemRuns) 
             ImageMachine(encoder.Process()),
             std::optional<WORD>(sixtyFour ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386));
         // A 64-bit process is no WoW64 one; a 32-bit one is, on 64-bit Windows.
-        EXPECT_EQ(IsWow64(encoder.Process()), !sixtyFour && RunsUnderWow64());
+        EXPECT_EQ(IsWow64(encoder.Process()), !sixtyFour && RunsOn64BitWindows());
         // The close request reaches the encoder's window across the bitness.
         EXPECT_TRUE(StopEndsTheRun(tool, encoder));
         ++ran;
     }
-    EXPECT_EQ(ran, RunsUnderWow64() ? 3 : 2);
+    EXPECT_EQ(ran, kSixtyFourBitBuild ? 2 : RunsUnderWow64() ? 3 : 2);
 }
 
 } // namespace

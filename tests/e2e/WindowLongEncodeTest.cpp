@@ -8,6 +8,7 @@
 #include "DesktopDriver.h"
 #include "EncodeRuns.h"
 #include "FileContent.h"
+#include "RemoteProbe.h"
 #include "TextConversion.h"
 #include "ToolSession.h"
 #include "WaitFor.h"
@@ -82,8 +83,8 @@ struct ShutdownParameters {
 };
 
 // What GetProcessShutdownParameters answers inside the process `processId`,
-// a 32-bit one as this test is: the probe DLL is loaded there (kernel32 lies
-// at the same address in every such process of a prefix), its function run
+// one of the same bitness as this test: the probe DLL is loaded there (kernel32 lies
+// at the same address in every process of that bitness in a prefix), its function run
 // and the DLL let go again.
 ShutdownParameters ShutdownParametersOf(DWORD processId) {
     ShutdownParameters parameters;
@@ -114,16 +115,22 @@ ShutdownParameters ShutdownParametersOf(DWORD processId) {
     }
     const uintptr_t offset =
         reinterpret_cast<uintptr_t>(read) - reinterpret_cast<uintptr_t>(local.get());
-    DWORD remote = 0; // the DLL's base there: a 32-bit process's fits in the exit code
-    if (::WriteProcessMemory(process.get(), path, probe.c_str(), size, nullptr) &&
-        (remote = RunInProcess(process.get(), loadLibrary, path)) != 0 && remote != 0xFFFFFFFF) {
+    // The DLL's base there, from the process's list of modules: a thread's
+    // exit code would cut a 64-bit base to its low 32 bits.
+    const std::wstring probeName = probe.substr(probe.find_last_of(L"\\/") + 1);
+    const DWORD loaded = ::WriteProcessMemory(process.get(), path, probe.c_str(), size, nullptr)
+                             ? RunInProcess(process.get(), loadLibrary, path)
+                             : 0;
+    const auto remote = reinterpret_cast<uintptr_t>(
+        loaded != 0 && loaded != 0xFFFFFFFF ? RemoteModuleBase(processId, probeName.c_str())
+                                            : nullptr);
+    if (remote != 0) {
         const DWORD answer = RunInProcess(
-            process.get(), reinterpret_cast<LPTHREAD_START_ROUTINE>(uintptr_t{remote} + offset),
-            nullptr);
+            process.get(), reinterpret_cast<LPTHREAD_START_ROUTINE>(remote + offset), nullptr);
         if (answer != 0xFFFFFFFF) {
             parameters = {answer & 0xFFFF, answer >> 16, true};
         }
-        RunInProcess(process.get(), freeLibrary, reinterpret_cast<void*>(uintptr_t{remote}));
+        RunInProcess(process.get(), freeLibrary, reinterpret_cast<void*>(remote));
     }
     ::VirtualFreeEx(process.get(), path, 0, MEM_RELEASE);
     return parameters;
@@ -266,9 +273,9 @@ TEST(WindowLongEncodeTest, PauseHoldsTheEncoderWhileTheToolKeepsAnswering) {
 
 // A pause held as the encoder's debugger ends with the tool, also an end that
 // the tool never sees (End task, a crash): the system detaches, and the
-// encoder goes on. A 64-bit encoder cannot have this 32-bit tool as its
+// encoder goes on. A 64-bit encoder cannot have the 32-bit tool as its
 // debugger; its threads are suspended instead, which only the tool's own
-// ends undo.
+// ends undo. The x64 tool debugs it.
 TEST(WindowLongEncodeTest, APauseHeldAsTheEncodersDebuggerEndsWhenTheToolIsEnded) {
     for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
         if (!CanRun(bits)) {
@@ -288,7 +295,7 @@ TEST(WindowLongEncodeTest, APauseHeldAsTheEncodersDebuggerEndsWhenTheToolIsEnded
         ::Sleep(1000); // twenty frames, were it running
         ASSERT_EQ(Tick(tool), tick) << "the encoder went on while paused";
         EXPECT_EQ(encoder.Is64Bit(), bits == StandInBits::x64);
-        const bool asDebugger = !encoder.Is64Bit();
+        const bool asDebugger = CanDebug(bits);
         EXPECT_EQ(encoder.HasDebugger(), asDebugger)
             << (asDebugger ? "not held as its debugger" : "a 64-bit encoder has a 32-bit debugger");
 

@@ -1294,8 +1294,8 @@ bool WindowAnswers(uint32_t window, DWORD timeoutMs) {
 }
 
 TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEveryEnd) {
-    // Both builds of the stand-in where this Windows runs both: a 64-bit
-    // encoder cannot have this 32-bit tool as its debugger.
+    // Both builds of the stand-in where this build carries both and Windows
+    // runs both: a 64-bit encoder cannot have a 32-bit tool as its debugger.
     for (const StandInBits bits : {StandInBits::x86, StandInBits::x64}) {
         if (!CanRun(bits)) {
             continue;
@@ -1310,7 +1310,7 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         ASSERT_NE(WaitForInit(link, seen), 0u);
         ASSERT_TRUE(LinesCome(link, kGiveUpMs));
         const PauseWay way = WayToHold(link.Process());
-        EXPECT_EQ(way, bits == StandInBits::x86 ? PauseWay::Debugger : PauseWay::Suspension);
+        EXPECT_EQ(way, CanDebug(bits) ? PauseWay::Debugger : PauseWay::Suspension);
         const bool asDebugger = way == PauseWay::Debugger;
         EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
         EXPECT_FALSE(HasDebugger(link.Process()));
@@ -1394,8 +1394,9 @@ TEST_F(EncoderLinkTest, AnUnhandledExceptionOrStdTerminateLetsGoOfThePause) {
                 L"TolvanePauseCrash" + std::to_wstring(::GetCurrentProcessId());
             const AutoCloseHandle go(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
             ASSERT_TRUE(go);
-            // Beside the test, where the 32-bit stand-in lies.
-            const std::wstring ownFolder = StandInBesideTest(StandInBits::x86);
+            // Beside the test, where the stand-in of its own bitness lies.
+            const std::wstring ownFolder =
+                StandInBesideTest(kSixtyFourBitBuild ? StandInBits::x64 : StandInBits::x86);
             std::wstring commandLine =
                 L"\"" + ownFolder.substr(0, ownFolder.rfind(L'\\')) +
                 L"\\pause_crash_helper.exe\" \"" + StandInBesideTest(bits) + L"\" \"" +
@@ -1416,8 +1417,7 @@ TEST_F(EncoderLinkTest, AnUnhandledExceptionOrStdTerminateLetsGoOfThePause) {
             })) << "the helper never paused the encoder";
             const std::size_t space = paused.find(' ');
             ASSERT_NE(space, std::string::npos) << "the helper ended: " << paused;
-            EXPECT_EQ(paused.substr(0, space),
-                      bits == StandInBits::x86 ? "debugger" : "suspension");
+            EXPECT_EQ(paused.substr(0, space), CanDebug(bits) ? "debugger" : "suspension");
             const AutoCloseHandle encoder(
                 ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
                               FALSE, static_cast<DWORD>(std::stoul(paused.substr(space + 1)))));

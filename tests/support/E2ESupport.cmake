@@ -10,11 +10,18 @@ set(TOLVANE_E2E_PYTHON /usr/bin/python3 CACHE FILEPATH
 # The programs under test, as Wine sees them: Z: is the Unix root.
 set(tolvane_e2e_drive "${TOLVANE_WINE_DRIVE}")
 
-# The 64-bit build of the stand-in, where this build makes one.
-if(TOLVANE_STAND_IN_64_EXE)
-    set(stand_in_64 ${tolvane_e2e_drive}${TOLVANE_STAND_IN_64_EXE})
+# The stand-in's builds: the x64 build's own is the 64-bit one; the 32-bit
+# build's own is the 32-bit one, and it makes the 64-bit one too where it can.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(stand_in_32 "")
+    set(stand_in_64 "${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>")
 else()
-    set(stand_in_64 "")
+    set(stand_in_32 "${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>")
+    if(TOLVANE_STAND_IN_64_EXE)
+        set(stand_in_64 ${tolvane_e2e_drive}${TOLVANE_STAND_IN_64_EXE})
+    else()
+        set(stand_in_64 "")
+    endif()
 endif()
 
 add_library(e2e_support STATIC
@@ -31,7 +38,7 @@ add_library(e2e_support STATIC
 target_include_directories(e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(e2e_support PRIVATE
     "TOLVANE_E2E_TOOL_EXE=\"${tolvane_e2e_drive}${TOLVANE_PROGRAM_EXE}\""
-    "TOLVANE_E2E_STAND_IN_EXE=\"${tolvane_e2e_drive}$<TARGET_FILE:tolvane_stand_in>\""
+    "TOLVANE_E2E_STAND_IN_32_EXE=\"${stand_in_32}\""
     "TOLVANE_E2E_STAND_IN_64_EXE=\"${stand_in_64}\""
     "TOLVANE_E2E_PYTHON=\"${TOLVANE_E2E_PYTHON}\""
     "TOLVANE_E2E_DRAG_SCRIPT=\"${CMAKE_CURRENT_LIST_DIR}/drag_files.py\"")

@@ -47,6 +47,12 @@ std::string MemorySqueeze::Unusable() const {
     if (!::GetExitCodeProcess(process_, &exitCode) || exitCode != STILL_ACTIVE) {
         return "the process has ended";
     }
+    // A 64-bit address space is never reserved: Wine keeps a byte for each
+    // page reserved, so all of it (128 TiB) would take 32 GiB of memory.
+    BOOL wow64 = FALSE;
+    if (sizeof(void*) == 8 && (!::IsWow64Process(process_, &wow64) || !wow64)) {
+        return "the process is a 64-bit one, whose address space is never reserved";
+    }
     std::vector<Region> regions;
     if (!Candidates(regions)) {
         return "the process's address space cannot be read, error " +

@@ -38,9 +38,9 @@ constexpr std::size_t kGdiEntrySize = 24;
 constexpr std::size_t kGdiTypeOffset = 14;
 // Where a 32-bit PEB keeps GdiSharedHandleTable.
 constexpr std::size_t kPebGdiTableOffset = 0x94;
-// Under WoW64 (a 64-bit prefix) Wine sets the table only in the process's
-// 64-bit PEB, which it places one page below the 32-bit one; a 64-bit PEB
-// keeps the table's address at 0xF8.
+// Under WoW64 (a 32-bit program in a 64-bit prefix) Wine sets the table only
+// in the process's 64-bit PEB, which it places one page below the 32-bit one;
+// a 64-bit PEB keeps the table's address at 0xF8.
 constexpr std::size_t kWow64PebBelow = 0x1000;
 constexpr std::size_t kPeb64GdiTableOffset = 0xF8;
 
@@ -55,8 +55,9 @@ template <typename Function> Function NtdllFunction(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(NtdllExport(name)));
 }
 
-// Where gdi32 is loaded in the process, or null.
-const void* RemoteGdiBase(DWORD processId) {
+} // namespace
+
+const void* RemoteModuleBase(DWORD processId, const wchar_t* moduleName) {
     const AutoCloseHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
     if (!snapshot) {
         return nullptr;
@@ -65,14 +66,12 @@ const void* RemoteGdiBase(DWORD processId) {
     module.dwSize = sizeof module;
     for (BOOL more = ::Module32FirstW(snapshot.get(), &module); more;
          more = ::Module32NextW(snapshot.get(), &module)) {
-        if (_wcsicmp(module.szModule, L"gdi32.dll") == 0) {
+        if (_wcsicmp(module.szModule, moduleName) == 0) {
             return module.modBaseAddr;
         }
     }
     return nullptr;
 }
-
-} // namespace
 
 RemoteProbe::RemoteProbe(HANDLE process)
     : process_(process), processId_(::GetProcessId(process)),
@@ -92,7 +91,7 @@ std::string RemoteProbe::Unusable() const {
     if (!probe_ || gdi == nullptr || createSolidBrush_ == nullptr || deleteObject_ == nullptr) {
         return "gdi32 is not loaded in the test";
     }
-    if (RemoteGdiBase(processId_) != gdi) {
+    if (RemoteModuleBase(processId_, L"gdi32.dll") != gdi) {
         return "gdi32 lies at another address in the process";
     }
     if (HandleCount() <= 0) {
@@ -140,14 +139,20 @@ int RemoteProbe::GdiObjectCount() const {
     }
     const auto* peb = reinterpret_cast<const unsigned char*>(basic.PebBaseAddress);
     BOOL wow64 = FALSE;
+    if (!::IsWow64Process(process_, &wow64)) {
+        return -1;
+    }
+    // A 64-bit test sees the 64-bit PEB of any process; a 32-bit one sees the
+    // 32-bit PEB, and under WoW64 finds the 64-bit one below it.
+    const bool sixtyFourBitPeb = sizeof(void*) == 8 || wow64;
+    const unsigned char* at = sizeof(void*) == 8 ? peb + kPeb64GdiTableOffset
+                              : wow64            ? peb - kWow64PebBelow + kPeb64GdiTableOffset
+                                                 : peb + kPebGdiTableOffset;
     uint64_t table = 0;
     SIZE_T read = 0;
-    if (!::IsWow64Process(process_, &wow64) ||
-        !::ReadProcessMemory(process_,
-                             wow64 ? peb - kWow64PebBelow + kPeb64GdiTableOffset
-                                   : peb + kPebGdiTableOffset,
-                             &table, wow64 ? sizeof(uint64_t) : sizeof(uint32_t), &read) ||
-        table == 0 || table > UINT32_MAX) {
+    if (!::ReadProcessMemory(process_, at, &table,
+                             sixtyFourBitPeb ? sizeof(uint64_t) : sizeof(uint32_t), &read) ||
+        table == 0 || static_cast<uint64_t>(static_cast<uintptr_t>(table)) != table) {
         return -1;
     }
     std::vector<unsigned char> entries(kGdiEntries * kGdiEntrySize);

@@ -53,3 +53,8 @@ class RemoteProbe {
     FARPROC createSolidBrush_ = nullptr;
     FARPROC deleteObject_ = nullptr;
 };
+
+// Where the module of that file name (such as L"gdi32.dll") is loaded in the
+// process, or null: read from the system's list of its modules, which holds
+// 64-bit addresses whole (a thread's exit code holds only 32 bits).
+const void* RemoteModuleBase(DWORD processId, const wchar_t* moduleName);

@@ -14,8 +14,8 @@
 #ifndef TOLVANE_E2E_TOOL_EXE
 #error "TOLVANE_E2E_TOOL_EXE: the Windows path of TolvaneDrop.exe"
 #endif
-#ifndef TOLVANE_E2E_STAND_IN_EXE
-#error "TOLVANE_E2E_STAND_IN_EXE: the Windows path of the stand-in encoder"
+#ifndef TOLVANE_E2E_STAND_IN_32_EXE
+#error "TOLVANE_E2E_STAND_IN_32_EXE: the Windows path of the 32-bit stand-in encoder, or empty"
 #endif
 #ifndef TOLVANE_E2E_STAND_IN_64_EXE
 #error "TOLVANE_E2E_STAND_IN_64_EXE: the Windows path of its 64-bit build, or empty"
@@ -55,7 +55,7 @@ std::wstring BuiltToolPath() {
 
 std::wstring BuiltStandInPath(StandInBits bits) {
     return BuildPath(bits == StandInBits::x64 ? TOLVANE_E2E_STAND_IN_64_EXE
-                                              : TOLVANE_E2E_STAND_IN_EXE);
+                                              : TOLVANE_E2E_STAND_IN_32_EXE);
 }
 
 ToolFolder::ToolFolder(const std::wstring& prefix) : path_(FreshFolder(prefix)) {}
