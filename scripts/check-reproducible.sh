@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the release package twice, from two copies of the tree in folders
-# of different names and depths, and fails unless TolvaneDrop.exe and the ZIP
-# come out the same, byte for byte. Each further executable named on the
-# command line must be that same TolvaneDrop.exe too (test.sh names the one
-# the Windows tests drive).
+# Builds the release packages (32-bit and x64) twice, from two copies of the
+# tree in folders of different names and depths, and fails unless each
+# TolvaneDrop.exe and each ZIP come out the same, byte for byte. Each further
+# executable named on the command line must be the package's TolvaneDrop.exe
+# of its machine too (test.sh names the ones the Windows tests drive).
 #   bash scripts/check-reproducible.sh [EXE...]
 # The copies hold the working tree as it is (tracked files, and new ones git
 # does not ignore), so that a change is checked before it is committed; on a
@@ -39,46 +39,89 @@ copy_tree() {
   fi
 }
 
+# The objdump that reads the executable's machine.
+objdump_for() {
+  local exe=$1
+  shift
+  case $(machine "$exe") in
+    8664) x86_64-w64-mingw32-objdump "$@" ;;
+    *) i686-w64-mingw32-objdump "$@" ;;
+  esac
+}
+
+# The two copies build side by side.
+builders=()
 for dir in "$first" "$second"; do
   copy_tree "$dir"
-  if ! (cd "$dir" && bash scripts/package.sh >"$dir.log" 2>&1); then
-    keep=true
+  (cd "$dir" && bash scripts/package.sh >"$dir.log" 2>&1) &
+  builders+=($!)
+done
+failed=false
+for i in 0 1; do
+  dir=$first
+  [ "$i" = 1 ] && dir=$second
+  if ! wait "${builders[$i]}"; then
+    failed=true
     echo "check-reproducible.sh: the build in $dir failed:" >&2
     tail -n 30 "$dir.log" >&2
-    exit 1
   fi
 done
-
-exe_a=$first/build/release/app/TolvaneDrop.exe
-exe_b=$second/build/release/app/TolvaneDrop.exe
-zip_a=$(ls "$first"/dist/*.zip)
-zip_b=$(ls "$second"/dist/*.zip)
-echo "TolvaneDrop.exe, $(stat -c %s "$exe_a") bytes:"
-echo "  $(sha256sum <"$exe_a" | cut -d' ' -f1)  built in $first"
-echo "  $(sha256sum <"$exe_b" | cut -d' ' -f1)  built in $second"
-echo "$(basename "$zip_a"):"
-echo "  $(sha256sum <"$zip_a" | cut -d' ' -f1)  built in $first"
-echo "  $(sha256sum <"$zip_b" | cut -d' ' -f1)  built in $second"
+if $failed; then
+  keep=true
+  exit 1
+fi
 
 status=0
-if ! cmp -s "$exe_a" "$exe_b"; then
+# The machine of a PE file, from its header: 14c (x86) or 8664 (x64).
+machine() {
+  local pe
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' '
+}
+declare -A package_exe
+for build in release release64; do
+  exe_a=$first/build/$build/app/TolvaneDrop.exe
+  exe_b=$second/build/$build/app/TolvaneDrop.exe
+  package_exe[$(machine "$exe_a")]=$exe_a
+  echo "TolvaneDrop.exe of build/$build, $(stat -c %s "$exe_a") bytes:"
+  echo "  $(sha256sum <"$exe_a" | cut -d' ' -f1)  built in $first"
+  echo "  $(sha256sum <"$exe_b" | cut -d' ' -f1)  built in $second"
+  if ! cmp -s "$exe_a" "$exe_b"; then
+    status=1
+    echo "check-reproducible.sh: the two builds of build/$build's TolvaneDrop.exe differ; the first bytes that do (offset, octal values):" >&2
+    cmp -l "$exe_a" "$exe_b" | head -n 20 >&2 || true
+    echo "Their headers and sections, first build against second:" >&2
+    diff <(objdump_for "$exe_a" -x "$exe_a" | sed "s|$exe_a||") \
+         <(objdump_for "$exe_b" -x "$exe_b" | sed "s|$exe_b||") | head -n 40 >&2 || true
+  fi
+done
+for zip_a in "$first"/dist/*.zip; do
+  zip_b=$second/dist/$(basename "$zip_a")
+  echo "$(basename "$zip_a"):"
+  echo "  $(sha256sum <"$zip_a" | cut -d' ' -f1)  built in $first"
+  echo "  $(sha256sum <"$zip_b" | cut -d' ' -f1)  built in $second"
+  if ! cmp -s "$zip_a" "$zip_b"; then
+    status=1
+    echo "check-reproducible.sh: the two builds of $(basename "$zip_a") differ:" >&2
+    diff <(zipinfo -v "$zip_a" | sed "s|$zip_a||") <(zipinfo -v "$zip_b" | sed "s|$zip_b||") |
+      head -n 40 >&2 || true
+  fi
+done
+if [ "$(ls "$first"/dist/*.zip | wc -l)" -ne 2 ]; then
   status=1
-  echo "check-reproducible.sh: the two builds of TolvaneDrop.exe differ; the first bytes that do (offset, octal values):" >&2
-  cmp -l "$exe_a" "$exe_b" | head -n 20 >&2 || true
-  echo "Their headers and sections, first build against second:" >&2
-  diff <(i686-w64-mingw32-objdump -x "$exe_a" | sed "s|$exe_a||") \
-       <(i686-w64-mingw32-objdump -x "$exe_b" | sed "s|$exe_b||") | head -n 40 >&2 || true
-elif ! cmp -s "$zip_a" "$zip_b"; then
-  status=1
-  echo "check-reproducible.sh: the two ZIPs differ, though their executables do not:" >&2
-  diff <(zipinfo -v "$zip_a" | sed "s|$zip_a||") <(zipinfo -v "$zip_b" | sed "s|$zip_b||") |
-    head -n 40 >&2 || true
+  echo "check-reproducible.sh: expected two ZIPs (win32, win64) in dist/, found: $(ls "$first"/dist)" >&2
 fi
 for exe in "$@"; do
   if [ ! -f "$exe" ]; then
     status=1
     echo "check-reproducible.sh: $exe does not exist" >&2
-  elif ! cmp -s "$exe" "$exe_a"; then
+    continue
+  fi
+  own=${package_exe[$(machine "$exe")]:-}
+  if [ -z "$own" ]; then
+    status=1
+    echo "check-reproducible.sh: $exe is for machine $(machine "$exe"), which no package is for" >&2
+  elif ! cmp -s "$exe" "$own"; then
     status=1
     echo "check-reproducible.sh: $exe ($(sha256sum <"$exe" | cut -d' ' -f1)) is not the package's" \
          "TolvaneDrop.exe; if its build folder was configured with settings of its own, delete it" \

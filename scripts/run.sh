@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds TolvaneDrop for Windows and runs it under Wine in build/demo, beside a
 # stand-in encoder that plays a realistic encode (two passes when "2-Pass
-# encoding" is ticked) to "Encode completed successfully!". Installs what is
-# missing first (as root on a fresh Debian).
+# encoding" is ticked) to "Encode completed successfully!": the 32-bit build
+# where 32-bit Wine runs, otherwise the x64 build in a 64-bit prefix (it says
+# which). Installs what is missing first (as root on a fresh Debian).
 #
 # With a display ($DISPLAY), the window shows there: drag a file onto it and
 # the terminal follows the status, the progress and the boxes until the window
@@ -20,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/demo-folder.sh"
 
-usage() { sed -n '2,18s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,19s/^# \{0,1\}//p' "$0"; }
 
 mode=auto
 shots_at_144dpi=""
@@ -49,7 +50,7 @@ session() {
   cleanup() {
     if [ -n "$shots_at_144dpi" ]; then
       # The demo's prefix back at its own DPI.
-      wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null || true
+      wine_run reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null || true
     fi
     wineserver -k >/dev/null 2>&1 || true
     if [ -n "$watch_pid" ]; then kill "$watch_pid" 2>/dev/null || true; fi
@@ -65,7 +66,7 @@ session() {
   fi
 
   start_demo_wine
-  (cd "$demo" && wine TolvaneDrop.exe >/dev/null 2>&1 </dev/null &)
+  (cd "$demo" && wine_run TolvaneDrop.exe >/dev/null 2>&1 </dev/null &)
   local window
   window=$(timeout 120 xdotool search --sync --onlyvisible --name '^TolvaneDrop v' | head -n 1) ||
     fail "the TolvaneDrop window did not appear within 120 s"
@@ -108,7 +109,7 @@ session() {
   (
     busy_shot=""
     set +e
-    wine "$status_watcher" --timeout 60 </dev/null | while IFS= read -r line; do
+    wine_run "$status_watcher" --timeout 60 </dev/null | while IFS= read -r line; do
       echo "$line"
       case $line in
         "progress: "*)
@@ -155,7 +156,7 @@ session() {
     3) fail "no Done box within 60 s of the start" ;;
     *) fail "the window could not be watched to the end (status_watcher exit code $ended)" ;;
   esac
-  wine "$status_watcher" --answer </dev/null || fail "the Done box could not be answered"
+  wine_run "$status_watcher" --answer </dev/null || fail "the Done box could not be answered"
   echo "answered: OK"
 
   if [ -n "$shots_at_144dpi" ]; then
@@ -163,8 +164,8 @@ session() {
     # program's start) once the first one has gone.
     wineserver -k >/dev/null 2>&1 || true
     start_demo_wine
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 </dev/null
-    (cd "$demo" && wine TolvaneDrop.exe >/dev/null 2>&1 </dev/null &)
+    wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 </dev/null
+    (cd "$demo" && wine_run TolvaneDrop.exe >/dev/null 2>&1 </dev/null &)
     window=$(timeout 120 xdotool search --sync --onlyvisible --name '^TolvaneDrop v' | head -n 1) ||
       fail "the TolvaneDrop window did not appear at 144 DPI"
     sleep 1
@@ -189,13 +190,11 @@ takes about 13 seconds and ends with "Encode completed successfully!".
 Close the window to end.
 
 EOF
-  (wine "$status_watcher" --follow </dev/null | cat) &
+  (wine_run "$status_watcher" --follow </dev/null | cat) &
   cd "$demo"
-  wine TolvaneDrop.exe >/dev/null 2>&1 </dev/null || true
+  wine_run TolvaneDrop.exe >/dev/null 2>&1 </dev/null || true
   wait || true
 }
-
-status_watcher="$root/build/win32/tests/support/status_watcher.exe"
 
 if [ "$mode" = session ]; then
   session
@@ -214,6 +213,7 @@ if [ "$mode" = auto ]; then
   fi
 fi
 
+echo "The demo runs $demo_kind."
 fill_demo_folder
 
 if [ "$mode" = auto ]; then

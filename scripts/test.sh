@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the C++ files and that the
-# workflows of .github/workflows are valid, builds the native core and the
-# Windows program, and runs every test: the core under ASan and UBSan with a
-# bounded fuzz run, the Windows programs under Wine on a virtual X display, in
-# a 32-bit prefix and then in a 64-bit one (WoW64, with the 64-bit stand-in
-# encoder), and two release builds that must agree byte for byte. A failed
-# check or test fails the whole, after the rest has run.
+# workflows of .github/workflows are valid, builds the native core, the 32-bit
+# and the x64 Windows builds, and runs every test: the core under ASan and
+# UBSan with a bounded fuzz run; the Windows programs under Wine, each run in
+# a prefix and on a virtual X display of its own, side by side: the x64 build
+# in a 64-bit prefix, and where 32-bit Wine runs the 32-bit build in a 32-bit
+# prefix and in a 64-bit one (WoW64, with the 64-bit stand-in encoder); and
+# two release builds of each package that must agree byte for byte. On a host
+# that runs no 32-bit code the 32-bit build is still built and its executable
+# checked, and one line says what was left out. A failed check or test fails
+# the whole, after the rest has run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +25,19 @@ case $werror in
   *) echo "test.sh: TOLVANE_WERROR must be ON or OFF, not '$werror'" >&2; exit 2 ;;
 esac
 jobs=${JOBS:-$(nproc)}  # JOBS=8 on a shared machine
+start=$SECONDS
+logs=build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+source scripts/wine-loaders.sh
+x86_runs=true
+if ! wine32_runs; then
+  x86_runs=false
+  echo "test.sh: left out: the 32-bit build's Wine runs (32-bit prefix and WoW64), because" \
+       "Wine's 32-bit loader $WINE32_LOADER does not start on this host (no 32-bit code runs" \
+       "here); the 32-bit build is still built and its executable checked"
+fi
 
 status=0
 echo "== format (clang-format 14) =="
@@ -29,27 +46,92 @@ bash scripts/check-format.sh || status=1
 echo "== workflows (action-validator) =="
 bash scripts/check-workflows.sh || status=1
 
-# The builds are the presets of CMakePresets.json: build/native, build/win32.
-cmake --preset native -DTOLVANE_WERROR=$werror >/dev/null
-cmake --build --preset native -j "$jobs"
+# The builds are the presets of CMakePresets.json: build/native, build/win32,
+# build/win64; side by side, each with all the jobs (they wait on each other's
+# links more than on the processors).
+echo "== builds (native, win32, win64) =="
+build() {
+  local preset=$1
+  cmake --preset "$preset" -DTOLVANE_WERROR=$werror >/dev/null &&
+    cmake --build --preset "$preset" -j "$jobs"
+}
+declare -A built
+for preset in native win32-release win64-release; do
+  build "$preset" >"$logs/build-$preset.log" 2>&1 &
+  built[$preset]=$!
+done
+for preset in native win32-release win64-release; do
+  if wait "${built[$preset]}"; then
+    built[$preset]=ok
+    echo "built $preset ($((SECONDS - start)) s)"
+  else
+    built[$preset]=failed
+    status=1
+    echo "test.sh: the build $preset failed:" >&2
+    tail -n 40 "$logs/build-$preset.log" >&2
+  fi
+done
 
-cmake --preset win32-release -DTOLVANE_WERROR=$werror >/dev/null
-cmake --build --preset win32-release -j "$jobs"
+# A virtual display of its own for each Wine run: xvfb-run -a would pick the
+# same free number for runs that start together.
+next_display=$((100 + RANDOM % 400))
+on_own_display() {
+  local n=$next_display
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  next_display=$((n + 10))
+  xvfb-run -n "$n" -s "-screen 0 1280x1024x24" "$@"
+}
 
-echo "== native core (ASan, UBSan, fuzzing) =="
-ctest --preset native -j "$jobs" || status=1
+# The runs, side by side: each Wine run in its own prefix and on its own
+# display (within a run the tests go one at a time: they share its windows
+# and broadcasts), beside the native tests and the reproducibility check.
+names=()
+pids=()
+launch() {
+  local name=$1
+  shift
+  names+=("$name")
+  echo "started: $name"
+  "$@" >"$logs/${#names[@]}.log" 2>&1 &
+  pids+=($!)
+}
+if [ "${built[native]}" = ok ]; then
+  launch "native core (ASan, UBSan, fuzzing)" ctest --preset native -j "$jobs"
+fi
+if [ "${built[win64-release]}" = ok ]; then
+  launch "x64 build under Wine, 64-bit prefix" \
+    on_own_display env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win64
+fi
+if [ "${built[win32-release]}" = ok ]; then
+  if $x86_runs; then
+    launch "32-bit build under Wine, 32-bit prefix" \
+      on_own_display env TOLVANE_WINE_ARCH=win32 bash scripts/wine-ctest.sh build/win32
+    launch "32-bit build under Wine, 64-bit prefix (WoW64, 64-bit stand-in encoder)" \
+      on_own_display env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win32
+  else
+    # What needs no Wine: the executable's imports, header flags and manifest.
+    launch "32-bit build's executable (no Wine here)" \
+      ctest --test-dir build/win32 --output-on-failure --no-tests=error -R '^executable_'
+  fi
+fi
+# Also the programs the Windows tests drive must be the packages' executables.
+launch "reproducible release builds (win32, win64)" \
+  env JOBS="$jobs" bash scripts/check-reproducible.sh \
+  build/win32/program/app/TolvaneDrop.exe build/win64/program/app/TolvaneDrop.exe
 
-# One prefix after the other: the tests of one prefix share its windows and
-# its broadcasts, and each run has the machine to itself.
-echo "== Windows program under Wine, 32-bit prefix =="
-TOLVANE_WINE_ARCH=win32 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash scripts/wine-ctest.sh build/win32 || status=1
-
-echo "== Windows program under Wine, 64-bit prefix (WoW64, 64-bit stand-in encoder) =="
-TOLVANE_WINE_ARCH=win64 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash scripts/wine-ctest.sh build/win32 || status=1
-
-echo "== reproducible release build =="
-# Also the program the Windows tests drive must be the package's executable.
-JOBS=$jobs bash scripts/check-reproducible.sh build/win32/program/app/TolvaneDrop.exe || status=1
+for i in "${!names[@]}"; do
+  result=passed
+  if ! wait "${pids[$i]}"; then
+    result=FAILED
+    status=1
+  fi
+  echo
+  echo "== ${names[$i]}: $result ($((SECONDS - start)) s since the start) =="
+  cat "$logs/$((i + 1)).log"
+done
+if ! $x86_runs; then
+  echo
+  echo "test.sh: left out: the 32-bit build's Wine runs; 32-bit Wine does not start on this host"
+fi
+echo "test.sh: $((SECONDS - start)) s"
 exit $status
