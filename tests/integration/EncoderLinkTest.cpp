@@ -1274,15 +1274,15 @@ bool HasDebugger(HANDLE process) {
     return ::CheckRemoteDebuggerPresent(process, &present) && present;
 }
 
-// The way this 32-bit test, and the tool, can hold the encoder: as its
-// debugger, unless the encoder is a 64-bit program (not under WoW64 while
-// the test is).
+// The way this test, and a tool of its build, can hold the encoder: as its
+// debugger, unless this is a 32-bit test and the encoder a 64-bit program
+// (not under WoW64 while the test is). A 64-bit test debugs both.
 PauseWay WayToHold(HANDLE process) {
     BOOL ours = FALSE;
     BOOL its = FALSE;
     EXPECT_TRUE(::IsWow64Process(::GetCurrentProcess(), &ours));
     EXPECT_TRUE(::IsWow64Process(process, &its));
-    return ours == its ? PauseWay::Debugger : PauseWay::Suspension;
+    return sizeof(void*) == 8 || ours == its ? PauseWay::Debugger : PauseWay::Suspension;
 }
 
 // Whether the encoder's window takes a message within `timeoutMs`: a paused

@@ -153,10 +153,13 @@ bool RunningEncoder::HasDebugger() const {
 }
 
 bool RunningEncoder::Is64Bit() const {
+    // On 64-bit Windows, which a 64-bit test or a WoW64 one runs on, every
+    // process that is no WoW64 one is a 64-bit process.
     BOOL testIsWow64 = FALSE;
     BOOL encoderIsWow64 = FALSE;
     return ::IsWow64Process(::GetCurrentProcess(), &testIsWow64) &&
-           ::IsWow64Process(process_.get(), &encoderIsWow64) && testIsWow64 && !encoderIsWow64;
+           ::IsWow64Process(process_.get(), &encoderIsWow64) &&
+           (sizeof(void*) == 8 || testIsWow64) && !encoderIsWow64;
 }
 
 bool RunningEncoder::Terminate(UINT exitCode) const {
