@@ -3,6 +3,7 @@
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
 #include "encoder_link/core/LinkText.h"
+#include "encoder_link/core/WindowNumber.h"
 
 #include <algorithm>
 
@@ -107,8 +108,7 @@ bool EncoderLink::RequestEncoderClose(uint32_t window) noexcept {
     if (window == 0 || process_.Id() == 0) {
         return false;
     }
-    // Window handles are 32 bits wide everywhere; 64-bit Windows sign-extends them.
-    const HWND target = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
+    const HWND target = reinterpret_cast<HWND>(WidenWindowNumber(window));
     if (!::IsWindow(target)) {
         return false;
     }

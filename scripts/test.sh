@@ -72,13 +72,20 @@ for preset in native win32-release win64-release; do
   fi
 done
 
-# A virtual display of its own for each Wine run: xvfb-run -a would pick the
-# same free number for runs that start together.
+# A virtual display of its own for each Wine run, its number chosen here,
+# before the run starts: xvfb-run -a would pick the same free number for runs
+# that start together.
 next_display=$((100 + RANDOM % 400))
-on_own_display() {
-  local n=$next_display
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  next_display=$((n + 10))
+take_display() {
+  while [ -e "/tmp/.X$next_display-lock" ] || [ -e "/tmp/.X11-unix/X$next_display" ]; do
+    next_display=$((next_display + 1))
+  done
+  display=$next_display
+  next_display=$((next_display + 10))
+}
+on_display() {
+  local n=$1
+  shift
   xvfb-run -n "$n" -s "-screen 0 1280x1024x24" "$@"
 }
 
@@ -99,15 +106,18 @@ if [ "${built[native]}" = ok ]; then
   launch "native core (ASan, UBSan, fuzzing)" ctest --preset native -j "$jobs"
 fi
 if [ "${built[win64-release]}" = ok ]; then
+  take_display
   launch "x64 build under Wine, 64-bit prefix" \
-    on_own_display env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win64
+    on_display "$display" env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win64
 fi
 if [ "${built[win32-release]}" = ok ]; then
   if $x86_runs; then
+    take_display
     launch "32-bit build under Wine, 32-bit prefix" \
-      on_own_display env TOLVANE_WINE_ARCH=win32 bash scripts/wine-ctest.sh build/win32
+      on_display "$display" env TOLVANE_WINE_ARCH=win32 bash scripts/wine-ctest.sh build/win32
+    take_display
     launch "32-bit build under Wine, 64-bit prefix (WoW64, 64-bit stand-in encoder)" \
-      on_own_display env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win32
+      on_display "$display" env TOLVANE_WINE_ARCH=win64 bash scripts/wine-ctest.sh build/win32
   else
     # What needs no Wine: the executable's imports, header flags and manifest.
     launch "32-bit build's executable (no Wine here)" \
