@@ -1527,18 +1527,36 @@ TEST_F(EncoderLinkTest, ExitCodeIsTheEncodersOwn) {
 
 // --- Handles -------------------------------------------------------------------------------
 
+// A start, or why it failed with the system's last error: GoogleTest can
+// only call an EncodeError an unknown exception.
+::testing::AssertionResult Starts(EncoderLink& link, const std::wstring& exe,
+                                  const std::wstring& script) {
+    try {
+        link.StartEncoder(exe, script, L"-x l");
+        return ::testing::AssertionSuccess();
+    } catch (const EncodeError& error) {
+        const DWORD lastError = ::GetLastError();
+        std::string description;
+        for (const wchar_t c : error.Description) {
+            description += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        return ::testing::AssertionFailure()
+               << "the start failed: " << description << " (error " << lastError << ")";
+    }
+}
+
 TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
     const std::wstring script = Script("write ENC_START 1 10\r\nwrite ENC_END\r\n");
     const std::wstring missing = folder_ + L"\\missing.exe";
     {
         EncoderLink warmUp; // the first start sets up what Wine keeps for good
-        warmUp.StartEncoder(StandInPath(), script, L"-x l");
+        ASSERT_TRUE(Starts(warmUp, StandInPath(), script));
         ReadAllLines(warmUp);
     }
     const uintptr_t slot = SlotOfManyNewHandles();
     for (int run = 0; run < 20; ++run) {
         EncoderLink link; // half the runs are closed by the link's end of life
-        link.StartEncoder(StandInPath(), script, L"-x l");
+        ASSERT_TRUE(Starts(link, StandInPath(), script)) << "run " << run;
         ASSERT_EQ(ReadAllLines(link).size(), 2u);
         if (run % 2 == 0) {
             link.CloseEncoder();
