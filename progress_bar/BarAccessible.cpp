@@ -232,7 +232,9 @@ LRESULT AnswerBarObject(HWND bar, WPARAM wParam, LPARAM lParam) noexcept {
     }
     const LRESULT result = oleacc.ResultFromObject(__uuidof(IAccessible), wParam, object);
     object->Release();
-    return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
+    // A positive reference, or a (negative) HRESULT widened to the LRESULT:
+    // judged whole, since in a 64-bit program a reference may have bit 31 set.
+    return result < 0 ? 0 : result;
 }
 
 void NotifyBarValueChanged(HWND bar) noexcept {
