@@ -112,6 +112,12 @@ TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
     EXPECT_EQ(window.LastStatus(),
               L"\r\nPass 1/1 (33,33%)\r\nFrame 1/3 (29,97 FPS)\r\nSize: 1,5 KB\r\nETA 0:00:01");
     EXPECT_THROW(comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536 29.97 1000")), EncodeError);
+    // A separator of two characters, which a user may set, is matched whole.
+    EncodeRun two{window, port, lifecycle, L"ab"};
+    two.HandleMessage(ParseMessage(L"ENC_START 1 3"));
+    two.HandleMessage(ParseMessage(L"PROGRESS 1 1ab5 2ab5 1000"));
+    EXPECT_THROW(two.HandleMessage(ParseMessage(L"PROGRESS 1 1a5 2ab5 1000")), EncodeError);
+    EXPECT_THROW(two.HandleMessage(ParseMessage(L"PROGRESS 1 1ab5 2a5 1000")), EncodeError);
 }
 
 TEST_F(Handling, AChangedSeparatorCountsFromTheNextMessageOn) {
@@ -129,37 +135,70 @@ TEST_F(Handling, AChangedSeparatorCountsFromTheNextMessageOn) {
 
 TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
     const struct {
-        const wchar_t* Setup;
+        std::vector<std::wstring> Setup;
         const wchar_t* Line;
         const wchar_t* Fault;
     } cases[] = {
-        {L"", L"VERSION 1 0", L"Argument 2 is missing"},
-        {L"", L"INIT", L"Argument 0 is missing"},
-        {L"", L"ERROR", L"Argument 0 is missing"},
-        {L"", L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
-        {L"", L"INIT 4294967296", L"Argument 0 is too large"},
-        {L"", L"INIT -2147483649", L"Argument 0 is too large"},
-        {L"", L"ENC_START 2147483648 1", L"Argument 0 is too large"},
-        {L"", L"ENC_START 2", L"Argument 1 is missing"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 3", L"Argument 3 is missing"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 1e39 4", L"Argument 2 is too large"},
-        {L"ENC_START 1 10", L"PROGRESS x 1e999 3 4", L"Argument 1 is too large"},
-        {L"", L"PROGRESS 1 2 3 4", L"Division by zero"},
-        {L"ENC_START 0 10", L"PROGRESS 1 2 3 4", L"Division by zero"},
-        {L"", L"PASS_END", L"Division by zero"},
-        {L"ENC_START 2 2000000000", L"PROGRESS 2000000000 1 1 1", L"Overflow"},
+        {{}, L"VERSION 1 0", L"Argument 2 is missing"},
+        {{}, L"INIT", L"Argument 0 is missing"},
+        {{}, L"ERROR", L"Argument 0 is missing"},
+        {{}, L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
+        {{}, L"INIT 4294967296", L"Argument 0 is too large"},
+        {{}, L"INIT -2147483649", L"Argument 0 is too large"},
+        {{}, L"ENC_START 2147483648 1", L"Argument 0 is too large"},
+        {{}, L"ENC_START 2", L"Argument 1 is missing"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 3", L"Argument 3 is missing"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 1e39 4", L"Argument 2 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS x 1e999 3 4", L"Argument 1 is too large"},
+        {{}, L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {{L"ENC_START 0 10"}, L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {{}, L"PASS_END", L"Division by zero"},
+        {{L"ENC_START 2 2000000000"}, L"PROGRESS 2000000000 1 1 1", L"Overflow"},
+        // Every counter at its bound is read, and one past it, on either side, is
+        // refused, never read wrapped (42949672960 is 10 times 2^32).
+        {{}, L"ENC_START 1 42949672960", L"Argument 1 is too large"},
+        {{}, L"ENC_START 4294967296 1", L"Argument 0 is too large"},
+        {{}, L"ENC_START -2147483649 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 2147483648 1 1 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483649 1 1 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 1 1 4294967296", L"Argument 3 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 1 1 -2147483649", L"Argument 3 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 -1e39 4", L"Argument 2 is too large"},
+        // Converted from the last argument to the first: the last bad one is named.
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 abc def 4", L"Argument 2 is not a number"},
+        {{L"ENC_START 1 10"}, L"PROGRESS x y 1 z", L"Argument 3 is not"},
+        // The fraction's sums, below -2^31 as above 2^31 - 1.
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483648 1 1 1", L"Overflow"},
+        {{L"ENC_START 1 10", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 2147483647 1 1 1",
+         L"Overflow"},
+        {{L"ENC_START -2 2000000000"}, L"PROGRESS 1 1 1 1", L"Overflow"},
+        // More passes begun than announced, with frame counts near the bound.
+        {{L"ENC_START 1 2000000000", L"PASS_START", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 1 1 1 1",
+         L"Overflow"},
+        {{L"ENC_START 1 2000000000", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 200000000 1 1 1",
+         L"Overflow"},
+        // The bounds themselves are read.
+        {{L"ENC_START 1 2147483647"}, L"PROGRESS 2147483647 1 1 2147483647", L""},
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483638 1 1 -2147483648", L""},
     };
     for (const auto& c : cases) {
         EncodeRun fresh{window, port, lifecycle, L"."};
-        if (*c.Setup != L'\0') {
-            fresh.HandleMessage(ParseMessage(c.Setup));
+        for (const std::wstring& setup : c.Setup) {
+            fresh.HandleMessage(ParseMessage(setup));
         }
         std::wstring description;
         try {
             fresh.HandleMessage(ParseMessage(c.Line));
         } catch (const EncodeError& error) {
             description = error.Description;
+        }
+        if (*c.Fault == L'\0') {
+            EXPECT_EQ(description, L"") << c.Line;
+            continue;
         }
         EXPECT_EQ(description.rfind(c.Fault, 0), 0u) << c.Line << " gave: " << description;
         EXPECT_NE(description.find(std::wstring(L"\"") + c.Line + L"\""), std::wstring::npos)
