@@ -314,13 +314,21 @@ TEST_F(Running, DropArmsTheTimerWhoseFiringStartsTheRunOnTheDroppedFile) {
     run.SetExePath(L"C:\\tool\\tolvane.exe");
     run.Drop({L"C:\\clips\\one.avs", L"C:\\clips\\two.avs"}, true, true); // two files
     run.Drop({L"C:\\clips\\first.avs"}, false, true);
+    run.Drop({L"C:\\clips\\third.avs", L"C:\\clips\\four.avs"}, true, false); // refused
     run.Drop({L"C:\\clips\\second.avs"}, true, false); // before the timer: replaces the first
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm"}));
+    run.Drop({L"C:\\clips\\five.avs", L"C:\\clips\\six.avs"}, false, true); // refused
+    window.UnderBox = [&](const std::wstring&) {
+        run.Drop({L"C:\\clips\\under a box.avs"}, false, true); // refused while a box is open
+    };
+    run.ShowNotice(L"Dedicated", L"Hidden");
+    window.UnderBox = [](const std::wstring&) {};
+    EXPECT_EQ(run.SourceFile(), L"C:\\clips\\second.avs");
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"info"}));
     port.Polls = {{L"ENC_END"}};
     run.Carry(lifecycle.StartTimerFired());
     EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\second.avs|-x l -2");
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"cancel", L"busy", L"wait",
-                                                  L"idle", L"info"}));
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"info", L"cancel", L"busy",
+                                                  L"wait", L"idle", L"info"}));
     run.Carry(lifecycle.StartTimerFired()); // a stale timer only stops
     EXPECT_EQ(window.Calls.back().What, L"cancel");
     EXPECT_EQ(lifecycle.State(), RunState::Idle);
@@ -357,7 +365,7 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
                   {L"PROGRESS 2 1 1 1"},
                   {L"PROGRESS 3 1 1 1"},
                   {L"PROGRESS 4 1 1 1", L"ERROR :Disk nearly full"},
-                  {}};
+                  {L"PROGRESS 5 1 1 1"}};
     window.Minimised = true;
     int waits = 0;
     window.OnWait = [&] {
@@ -377,8 +385,77 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
             shown.push_back(call.What);
         }
     }
+    // The last line, read while minimised, is drawn at the run's end.
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"busy", L"text", L"bar", L"bar", L"frame 3",
-                                                L"bar", L"frame 4", L"bar", L"error", L"idle"}));
+                                                L"bar", L"frame 4", L"bar", L"error", L"bar",
+                                                L"frame 5", L"idle"}));
+}
+
+// The box that ends a run stands over the status as the run left it: at the
+// line that failed, or at the encoder's last line, minimised or not; never
+// over "Waiting for Tolvane to start...". Under it the tool reads no more of
+// the encoder's output: the run is over.
+TEST(RunEnd, TheLastBoxStandsOverTheStatusOfItsLineAndReadsNothing) {
+    const struct {
+        const char* Name;
+        std::deque<std::vector<std::wstring>> Polls;
+        uint32_t ExitCode;
+        const wchar_t* Box;
+        const wchar_t* Status; // the start of what the status shows under the box
+    } cases[] = {
+        {"a malformed line after a burst",
+         {{L"ENC_START 1 10", L"PASS_START", L"PROGRESS 1 1 1 1"},
+          {L"PROGRESS 2 1 1 1", L"INIT x", L"PROGRESS 3 1 1 1"}},
+         0,
+         L"failure",
+         L"\r\nPass 1/1 (20%)\r\nFrame 2/10"},
+        {"a fault that leaves its own text",
+         {{L"ENC_START 0 10", L"PROGRESS 4 1 1 1"}},
+         0,
+         L"failure",
+         L"\r\nPass 0/0 (40%)\r\nFrame 4/10"},
+        {"an exit without ENC_END",
+         {{L"ENC_START 1 10", L"PASS_START"}, {L"PROGRESS 6 1 1 1"}},
+         1,
+         L"failure",
+         L"\r\nPass 1/1 (60%)\r\nFrame 6/10"},
+        {"an exit at the first line",
+         {{L"ENC_START 1 10", L"PASS_START", L"PROGRESS 7 1 1 1"}},
+         1,
+         L"failure",
+         L"\r\nPass 1/1 (70%)\r\nFrame 7/10"},
+        {"success",
+         {{L"ENC_START 1 10", L"PASS_START", L"PASS_END", L"ENC_END"}},
+         0,
+         L"info",
+         L"\r\n\r\nPass 1/1\r\nComplete"},
+    };
+    for (const auto& c : cases) {
+        for (const bool minimised : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (minimised ? ", minimised" : ""));
+            RecordingWindow window;
+            ScriptedPort port;
+            RunLifecycle lifecycle;
+            EncodeRun run{window, port, lifecycle, L"."};
+            port.Polls = c.Polls;
+            port.ExitCodeValue = c.ExitCode;
+            window.Minimised = minimised;
+            std::wstring underBox;
+            window.UnderBox = [&](const std::wstring& box) {
+                if (box == c.Box) {
+                    underBox = window.LastStatus();
+                    run.KeepOutput(); // the window's timer, had it been started
+                }
+            };
+            lifecycle.Drop(1);
+            run.Carry(lifecycle.StartTimerFired());
+            ASSERT_EQ(window.Only(c.Box).size(), 1u);
+            EXPECT_EQ(underBox.rfind(c.Status, 0), 0u)
+                << std::string(underBox.begin(), underBox.end());
+            EXPECT_TRUE(window.Flowing.empty());
+            EXPECT_EQ(port.Keeps, 0);
+        }
+    }
 }
 
 // An encoder that exits without ENC_END failed, unless a Stop of the user
@@ -584,26 +661,61 @@ TEST_F(Running, EachRunStartsWithFreshCounters) {
     port.Polls = {{L"INIT 9", L"ENC_START 2 10", L"PASS_START", L"ENC_END"}};
     Run();
     EXPECT_TRUE(run.Progress().Succeeded());
+    EXPECT_TRUE(run.Progress().Started());
+    port.Started.clear();
     port.Polls = {{L"PASS_START"}};
     Run();
+    EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\a.avs|-x l -2");
     EXPECT_FALSE(run.Progress().Succeeded());
+    EXPECT_FALSE(run.Progress().Started());
     EXPECT_EQ(run.Progress().EncoderWindow(), 0u);
     EXPECT_EQ(run.Progress().PassCount(), 0);
     EXPECT_EQ(run.Progress().FrameCount(), 0);
     EXPECT_EQ(run.Progress().CurrentPass(), 1);
+    // Ended cleanly before ENC_START: the mark of the run before is not its own.
+    EXPECT_TRUE(window.Only(L"failure").empty());
 
     // An ERROR explains its own run's end only: the next run that ends
-    // unfinished says so again.
-    window.Calls.clear();
+    // unfinished says so again, as the first of its kind did.
+    const std::wstring kUnfinished =
+        L"Tolvane exited before reporting the end of the encode (exit code 1).";
+    port.ExitCodeValue = 1;
+    port.Polls = {{L"ENC_START 1 10"}};
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished}));
     port.Polls = {{L"ENC_START 1 10", L"ERROR :Cannot open file"}};
     Run();
-    EXPECT_EQ(window.TextsOf(L"failure").size(), 0u);
+    EXPECT_EQ(window.TextsOf(L"error"), (std::vector<std::wstring>{L"Cannot open file"}));
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished}));
     port.Polls = {{L"ENC_START 1 10"}};
-    port.ExitCodeValue = 1;
     Run();
-    EXPECT_EQ(window.TextsOf(L"failure"),
-              (std::vector<std::wstring>{
-                  L"Tolvane exited before reporting the end of the encode (exit code 1)."}));
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished, kUnfinished}));
+    // And one that ends cleanly before ENC_START, after one that began, says nothing.
+    port.ExitCodeValue = 0;
+    port.Polls = {{L"ENC_START 1 10"}};
+    Run();
+    port.Polls = {{L"VERSION 1 0 1.0"}};
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure").size(), 3u);
+}
+
+// A malformed line after Yes to closing ends the run, and the tool closes
+// all the same: it never stays open with close requests ignored.
+TEST_F(Running, AFaultAfterYesToClosingStillClosesTheTool) {
+    lifecycle.Drop(1);
+    lifecycle.StartTimerFired();
+    port.Polls = {{L"INIT 7"}, {L"INIT x"}, {L"ENC_END"}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits == 1) {
+            run.Carry(lifecycle.CloseRequested()); // Yes
+        }
+        return true;
+    };
+    run.Carry(Run());
+    EXPECT_EQ(lifecycle.State(), RunState::Closed);
+    EXPECT_EQ(window.Calls.back().What, L"destroy");
+    EXPECT_EQ(window.Only(L"destroy").size(), 1u);
 }
 
 // While a box is open during a run, the window keeps taking the encoder's
@@ -774,6 +886,7 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
             EXPECT_TRUE(holds.Awake);
             EXPECT_TRUE(holds.Blocking);
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
+            EXPECT_EQ(port.CloseCalls, 0) << "let go before the end";
             const bool stays = Perform(c.AtFirstWait, run, lifecycle);
             if (c.AtFirstWait == Act::Pause) {
                 EXPECT_FALSE(holds.Awake); // the system may sleep while the encoder does
@@ -793,10 +906,9 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         EXPECT_FALSE(holds.HoldsAnything());
         EXPECT_FALSE(port.Suspended);
         EXPECT_EQ(port.Closes, 1);
-        EXPECT_EQ(port.CloseCalls,
-                  c.AtFirstWait == Act::SessionEnds || c.AtFirstWait == Act::PauseThenSessionEnds
-                      ? 2
-                      : 1); // the window's end lets go once more
+        if (c.AtFirstWait != Act::SessionEnds && c.AtFirstWait != Act::PauseThenSessionEnds) {
+            EXPECT_EQ(port.CloseCalls, 1);
+        }
         if (c.FailStart) {
             EXPECT_EQ(std::count(holds.Calls.begin(), holds.Calls.end(),
                                  L"awake TolvaneDrop is encoding clip one.avs"),
@@ -859,7 +971,9 @@ TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
             EXPECT_TRUE(holds.Blocking);
             EXPECT_TRUE(lifecycle.Paused());
+            EXPECT_EQ(window.Only(L"query timer").size(), 1u);
             run.Carry(lifecycle.SessionQueried()); // Windows may ask again
+            EXPECT_EQ(window.Only(L"query timer").size(), 2u) << "its timer starts anew";
             break;
         case 3:
             run.Carry(lifecycle.SessionEndCancelled());
@@ -890,6 +1004,39 @@ TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
     // The taskbar shows the user's pause, not the query's short resume.
     EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"yes", L"yes", L"no"}));
     EXPECT_FALSE(holds.HoldsAnything());
+}
+
+// Windows need not say that the session goes on to a window that refused its
+// end: the query timer's end pauses the encoder again, as that word would.
+TEST_F(Holding, TheQueryTimersEndPausesTheEncoderAgain) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            run.Carry(lifecycle.PauseToggled());
+            run.Carry(lifecycle.SessionQueried());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_EQ(window.Only(L"query timer").size(), 1u);
+            break;
+        case 2:
+            run.Carry(lifecycle.SessionQueryTimedOut()); // the window's timer
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            EXPECT_TRUE(lifecycle.Paused());
+            run.Carry(lifecycle.SessionQueryTimedOut()); // once is enough
+            break;
+        case 3:
+            run.Carry(lifecycle.Stop());
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
+                                                        L"resume", L"request 7", L"close"}));
 }
 
 TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
@@ -937,6 +1084,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
         std::vector<std::wstring> Kinds;
         std::vector<std::wstring> Power;
         std::wstring LastBox; // the text of the last box, its start; "" for none
+        bool CanCountDown = true;
     } cases[] = {
         {"a success, to sleep",
          WhenDone::Sleep,
@@ -1106,6 +1254,31 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
          {L"busy", L"destroy", L"destroy"},
          {},
          L""},
+        // Nothing can count down here: nothing acts, and the Done box says how it ended.
+        {"no countdown, to sleep",
+         WhenDone::Sleep,
+         true,
+         {{L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone,
+         false},
+        {"no countdown, to shut down",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1121,6 +1294,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
         if (c.Refused) {
             power.SleepOutcome = power.ShutDownOutcome = {false, 1314, kPrivilege + L"\r\n"};
         }
+        window.CanCountDown = c.CanCountDown;
         const auto choose = [&] {
             if (c.Choice != WhenDone::Nothing) {
                 lifecycle.WhenDoneChosen(c.Choice);

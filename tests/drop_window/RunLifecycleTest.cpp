@@ -554,6 +554,41 @@ TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
     EXPECT_TRUE(lifecycle.Paused());
 }
 
+// Pause shows checked only while the encoder is paused: not once it goes on
+// again, by the item, by a Stop or a close that resumes it first, or by the
+// end of its run.
+TEST(RunMenu, PauseIsCheckedOnlyWhileTheEncoderIsPaused) {
+    const struct {
+        const char* Name;
+        Events Before;
+        bool Checked;
+    } cases[] = {
+        {"idle", {}, false},
+        {"running", kRunning, false},
+        {"paused", kPaused, true},
+        {"paused twice", {E::Drop, E::Timer, E::Pause, E::Pause}, false},
+        {"paused, then Stop", {E::Drop, E::Timer, E::Pause, E::Stop}, false},
+        {"paused, then closed",
+         {E::Drop, E::Timer, E::Pause, E::Close, E::BoxOpens, E::Yes},
+         false},
+        {"paused, then the run's end", {E::Drop, E::Timer, E::Pause, E::RunEnds}, false},
+        {"paused at the last run's end, then a new run",
+         {E::Drop, E::Timer, E::Pause, E::RunEnds, E::Drop, E::Timer},
+         false},
+        {"paused, the session's query, then its end cancelled",
+         {E::Drop, E::Timer, E::Pause, E::SessionQuery, E::SessionGoesOn},
+         true},
+    };
+    for (const auto& c : cases) {
+        RunLifecycle lifecycle;
+        for (const Event event : c.Before) {
+            Apply(lifecycle, event);
+        }
+        EXPECT_EQ(MarksOf(kPauseCommand, lifecycle).Checked, c.Checked) << c.Name;
+        EXPECT_EQ(lifecycle.Paused(), c.Checked) << c.Name;
+    }
+}
+
 // Modern Standby computers have no sleep state that the tool can enter: the
 // sleep item is greyed there and cannot be chosen; the shutdown item is not.
 TEST(RunMenu, SleepIsGreyedOnAComputerThatCannotSleep) {
