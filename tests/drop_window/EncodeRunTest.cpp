@@ -747,6 +747,42 @@ TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
     EXPECT_EQ(port.Keeps, 2);
 }
 
+// The system's own modal loops (the system menu open, the window held by its
+// caption) stop the run's polls as a box does: the output is kept there as
+// well, once for loops and boxes within each other, and only during a run.
+TEST_F(Running, OutputIsKeptInTheWindowsModalLoopsAsUnderABox) {
+    port.Polls = {{L"INIT 7"}, {L"ENC_END"}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits != 1) {
+            return true;
+        }
+        run.ModalLoopEntered(); // the system menu
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+        run.KeepOutput();
+        EXPECT_EQ(port.Keeps, 1);
+        run.ShowNotice(L"Dedicated", L"Hidden"); // a box from within the loop
+        run.ModalLoopEntered();                  // a move within it
+        run.ModalLoopLeft();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+        run.ModalLoopLeft();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off"}));
+        run.ModalLoopLeft(); // one leave too many changes nothing
+        run.ModalLoopEntered();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on"}));
+        run.ModalLoopLeft();
+        return true;
+    };
+    Run();
+    // None under the Done box: the encoder is gone.
+    EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on", L"off"}));
+    run.ModalLoopEntered(); // after the run: nothing to keep
+    run.KeepOutput();
+    run.ModalLoopLeft();
+    EXPECT_EQ(window.Flowing.size(), 4u);
+    EXPECT_EQ(port.Keeps, 1);
+}
+
 // The user closes the window during a run and answers Yes: the run goes on
 // until the encoder has exited, sending the close request at every poll
 // until the encoder's window takes it, and shows that it waits for it.
@@ -1037,6 +1073,137 @@ TEST_F(Holding, TheQueryTimersEndPausesTheEncoderAgain) {
     Run();
     EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
                                                         L"resume", L"request 7", L"close"}));
+}
+
+// An encoder that writes ERROR and exits leaves its box open, maybe all
+// night: as soon as the window's timer finds it gone, the system may sleep
+// and shut down again, whatever box is open, and nothing takes them back
+// while the run reads what is left. A paused one is paused no more.
+TEST(ExitUnderABox, LetsTheSystemGoAtOnceWhateverBoxIsOpen) {
+    const struct {
+        const char* Name;
+        const wchar_t* Box;
+        bool PausedFirst;
+    } cases[] = {
+        {"the encoder's ERROR", L"error", false},
+        {"the close question", L"ask", false},
+        {"the hidden message", L"info", false},
+        {"the encoder's ERROR while paused", L"error", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        RecordingHolds holds;
+        EncodeRun run{window, port, lifecycle, L".", holds};
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
+        port.Polls = {{L"INIT 7", L"ENC_START 1 10", L"PASS_START"},
+                      {std::wstring(c.Box) == L"error" ? L"ERROR :Disk full" : L"PROGRESS 1 1 1 1"},
+                      {L"PROGRESS 10 1 1 1"},
+                      {L"PASS_END", L"ENC_END"}};
+        int waits = 0;
+        window.OnWait = [&] {
+            ++waits;
+            if (waits == 1 && c.PausedFirst) {
+                run.Carry(lifecycle.PauseToggled());
+                EXPECT_FALSE(holds.Awake);
+            }
+            if (waits == 2 && std::wstring(c.Box) == L"ask") {
+                run.Carry(lifecycle.CloseRequested()); // answered No
+            }
+            if (waits == 2 && std::wstring(c.Box) == L"info") {
+                run.ShowNotice(L"Dedicated", L"Hidden");
+            }
+            return true;
+        };
+        window.Answer = [](const std::wstring&) { return false; };
+        bool opened = false;
+        window.UnderBox = [&](const std::wstring& box) {
+            if (box != c.Box || opened) {
+                return;
+            }
+            opened = true;
+            run.KeepOutput(); // the window's timer, while the encoder runs
+            EXPECT_TRUE(holds.Blocking);
+            EXPECT_EQ(holds.Awake, !c.PausedFirst);
+            EXPECT_FALSE(lifecycle.AllowsSessionEnd(false));
+            port.Exited = true;
+            run.KeepOutput();
+            EXPECT_FALSE(holds.HoldsAnything());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_TRUE(lifecycle.AllowsSessionEnd(false));
+            EXPECT_FALSE(lifecycle.CanPause());
+            EXPECT_FALSE(lifecycle.Paused());
+            run.Carry(lifecycle.PauseToggled()); // from outside: nothing to pause
+            run.Carry(lifecycle.SessionQueried());
+            run.KeepOutput();
+            EXPECT_FALSE(holds.HoldsAnything());
+        };
+        lifecycle.Drop(1);
+        run.Carry(lifecycle.StartTimerFired());
+        EXPECT_TRUE(opened);
+        // The run read the rest, and ended as it would have.
+        EXPECT_EQ(window.Only(L"info").back().Text, L"Done: Encode completed successfully!");
+        EXPECT_EQ(
+            std::count_if(holds.Calls.begin(), holds.Calls.end(),
+                          [](const std::wstring& call) { return call.rfind(L"awake", 0) == 0; }),
+            1)
+            << "taken back after the exit";
+        EXPECT_FALSE(holds.HoldsAnything());
+        const std::vector<std::wstring> paused{L"yes", L"no"};
+        EXPECT_EQ(window.TextsOf(L"paused"), c.PausedFirst ? paused : std::vector<std::wstring>{});
+    }
+}
+
+// A pause that fails (neither the debugger's hold nor the suspension of every
+// thread took) leaves the run as it was: unchecked, the system kept awake,
+// and the user told; a later pause may still succeed. So for the pause again
+// after the session's query.
+TEST_F(Holding, AFailedPauseLeavesTheRunAsItWasAndSaysSo) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            port.FailSuspend = true;
+            run.Carry(lifecycle.PauseToggled());
+            EXPECT_FALSE(lifecycle.Paused());
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_TRUE(lifecycle.CanPause());
+            break;
+        case 2:
+            port.FailSuspend = false;
+            run.Carry(lifecycle.PauseToggled());
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            break;
+        case 3:
+            run.Carry(lifecycle.SessionQueried());
+            port.FailSuspend = true;
+            run.Carry(lifecycle.SessionQueryTimedOut());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_FALSE(lifecycle.Paused()) << "shown paused over a running encoder";
+            EXPECT_TRUE(holds.Awake) << "the system may sleep under a running encoder";
+            break;
+        case 4:
+            run.Carry(lifecycle.Stop());
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls,
+              (std::vector<std::wstring>{L"suspend failed", L"suspend", L"resume",
+                                         L"suspend failed", L"request 7", L"close"}));
+    EXPECT_EQ(window.TextsOf(L"error"),
+              (std::vector<std::wstring>{L"Tolvane could not be paused. The encode goes on.",
+                                         L"Tolvane could not be paused. The encode goes on."}));
+    EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"no", L"yes", L"no"}));
+    EXPECT_TRUE(window.Only(L"failure").empty());
+    EXPECT_FALSE(holds.HoldsAnything());
 }
 
 TEST_F(Holding, LowPriorityAppliesToTheRunningEncoderAndToLaterRuns) {
