@@ -589,6 +589,37 @@ TEST(RunMenu, PauseIsCheckedOnlyWhileTheEncoderIsPaused) {
     }
 }
 
+// The encoder's exit under a box frees the session and ends its pause, for
+// that run only: the next run holds the session again, and an exit heard
+// while no run goes changes nothing.
+TEST(RunLifecycle, TheEncodersExitUnderABoxIsForItsRunOnly) {
+    RunLifecycle lifecycle;
+    lifecycle.EncoderExited(); // idle
+    EXPECT_FALSE(lifecycle.EncoderGone());
+    for (const Events& before : {kRunning, kPaused, kPausedAndAsked, kStopping}) {
+        RunLifecycle run;
+        for (const Event event : before) {
+            Apply(run, event);
+        }
+        Apply(run, E::BoxOpens);
+        EXPECT_FALSE(run.AllowsSessionEnd(false));
+        run.EncoderExited();
+        EXPECT_TRUE(run.AllowsSessionEnd(false));
+        EXPECT_FALSE(run.CanPause());
+        EXPECT_FALSE(run.Paused());
+        EXPECT_EQ(Apply(run, E::Pause), RunAction::None);
+        EXPECT_EQ(Apply(run, E::SessionQuery), RunAction::None);
+        EXPECT_EQ(Apply(run, E::QueryTimeout), RunAction::None) << "paused again after its exit";
+        Apply(run, E::BoxCloses);
+        Apply(run, E::RunEnds);
+        Apply(run, E::Drop);
+        Apply(run, E::Timer);
+        EXPECT_FALSE(run.EncoderGone());
+        EXPECT_FALSE(run.AllowsSessionEnd(false)) << "the next run's encoder runs";
+        EXPECT_TRUE(run.CanPause());
+    }
+}
+
 // Modern Standby computers have no sleep state that the tool can enter: the
 // sleep item is greyed there and cannot be chosen; the shutdown item is not.
 TEST(RunMenu, SleepIsGreyedOnAComputerThatCannotSleep) {
