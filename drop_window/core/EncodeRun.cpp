@@ -119,7 +119,8 @@ class EncodeRun::BoxOpen {
 };
 
 void EncodeRun::KeepUnder() {
-    if (openBoxes_++ == 0 && reading_) {
+    // Also for a run that started within a loop (its start timer fired there).
+    if (++openBoxes_ > 0 && reading_ && !keeping_) {
         keeping_ = true;
         try {
             window_.KeepOutputFlowing(true);

@@ -783,6 +783,23 @@ TEST_F(Running, OutputIsKeptInTheWindowsModalLoopsAsUnderABox) {
     EXPECT_EQ(port.Keeps, 1);
 }
 
+// The start timer may fire within the system menu's loop, and the run then
+// lives inside it: its boxes keep the output all the same.
+TEST_F(Running, ARunStartedWithinAModalLoopKeepsTheOutputUnderItsBoxes) {
+    port.Polls = {{L"INIT 7", L"ERROR :Disk nearly full"}, {L"ENC_END"}};
+    window.UnderBox = [&](const std::wstring& box) {
+        if (box == L"error") {
+            EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+            run.KeepOutput();
+        }
+    };
+    run.ModalLoopEntered();
+    Run();
+    run.ModalLoopLeft();
+    EXPECT_EQ(port.Keeps, 1);
+    EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off"}));
+}
+
 // The user closes the window during a run and answers Yes: the run goes on
 // until the encoder has exited, sending the close request at every poll
 // until the encoder's window takes it, and shows that it waits for it.
