@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+
 namespace {
 
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
@@ -20,4 +23,12 @@ LONG WINAPI ReleasePausesFilter(EXCEPTION_POINTERS* exception) {
 
 void ReleasePausesOnUnhandledException() {
     previousFilter = ::SetUnhandledExceptionFilter(ReleasePausesFilter);
+    std::set_terminate(ReleasePausesAndAbort);
+}
+
+void ReleasePausesAndAbort() noexcept {
+    // abort() skips every destructor, and suspended threads would stay
+    // suspended after the program's end.
+    ReleaseEveryPause();
+    std::abort();
 }

@@ -1,17 +1,13 @@
-// std::terminate ends the program with abort(), as it always did, after
-// letting go of the encoder's pause: abort() skips every destructor, and
-// suspended threads would stay suspended after the program's end. The
-// library's default handler would first write the exception's demangled type
-// to standard error, which a program without a console does not have, and
-// for that it links the whole demangler into the executable.
+// The GNU library's own std::terminate handler, the one in place before
+// ReleasePausesOnUnhandledException sets the program's: the same handler.
+// The library's default would first write the exception's demangled type to
+// standard error, which a program without a console does not have, and for
+// that it links the whole demangler into the executable.
 
-#include "encoder_link/ProcessControl.h"
-
-#include <cstdlib>
+#include "app/PauseRelease.h"
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {
-    ReleaseEveryPause();
-    std::abort();
+    ReleasePausesAndAbort();
 }
 } // namespace __gnu_cxx

@@ -64,13 +64,14 @@ PowerOutcome Win32PowerActions::ShutDown() {
     if (privilege != ERROR_SUCCESS) {
         return Refused(privilege);
     }
-    // Marked as planned, by an application. Nothing is forced: a program
+    // A reason of the system's predefined list ("Other (Planned)"): one
+    // outside it is logged without a title. Nothing is forced: a program
     // that is only busy past the system's timeout is not ended (as it would
     // be with EWX_FORCEIFHUNG, and with SHUTDOWN_FORCE_SELF every program of
     // the session is), the shutdown waits for it or the user cancels, and
     // nobody loses work; at worst the computer stays on with the Done box.
     constexpr DWORD kReason =
-        SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED;
+        SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED;
     // No SHUTDOWN_FORCE_OTHERS: with other people signed in it refuses, and
     // the refusal is shown. No grace period, so no warning of the system's
     // own comes first, and no SHUTDOWN_HYBRID: a full shutdown, as before.

@@ -144,6 +144,16 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowRunItems(reinterpret_cast<HMENU>(wParam), lifecycle_);
         }
         break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        // The system's loop of the menu, or of a move by the caption, runs no
+        // poll but dispatches the window's timers: the output is kept there.
+        run_.ModalLoopEntered();
+        return 0;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        run_.ModalLoopLeft();
+        return 0;
     case WM_CLOSE:
         run_.Carry(lifecycle_.CloseRequested());
         return 0;

@@ -12,8 +12,7 @@ void EncoderLink::ResetEncoderLink() noexcept {
     framer_.Clear();
     received_.clear();
     pendingBytes_.clear();
-    std::string().swap(kept_);
-    keptStart_ = 0;
+    kept_.Clear();
     keptFailed_ = false;
     ansiLayout_ = CodePageLayout{};
 }
@@ -36,13 +35,12 @@ void EncoderLink::KeepOutput() noexcept {
     std::size_t taken = 0;
     try {
         DWORD received = 0;
-        while (!keptFailed_ && taken < kKeptPerCall && KeptSize() < kKeptLimit) {
-            // Room first: a completed read's bytes are taken only where they fit.
-            kept_.reserve(kept_.size() + EncoderPipe::kReadSize);
+        // Room first: a completed read's bytes are taken only where they fit.
+        while (!keptFailed_ && taken < kKeptPerCall && kept_.MakeRoom()) {
             if (!pipe_.ReadCompleted(received)) {
                 break;
             }
-            kept_.append(pipe_.Received(), received);
+            kept_.Append(pipe_.Received(), received);
             taken += received;
             pipe_.StartRead();
         }
@@ -58,12 +56,8 @@ bool EncoderLink::ReadAvailable(std::wstring& text) {
     text.clear();
     if (KeptSize() > 0) {
         const std::size_t size = std::min<std::size_t>(KeptSize(), EncoderPipe::kReadSize);
-        text = DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, kept_.data() + keptStart_, size);
-        keptStart_ += size;
-        if (KeptSize() == 0) {
-            std::string().swap(kept_); // its memory goes back once it is read
-            keptStart_ = 0;
-        }
+        text = DecodeReceived(CP_ACP, ansiLayout_, pendingBytes_, kept_.Front(), size);
+        kept_.Consume(size); // its memory goes back once all is read
         pipe_.SignalWaiting(KeptSize() > 0);
         return true;
     }
@@ -130,12 +124,16 @@ void EncoderLink::SetLowPriority(bool low) noexcept {
     SetProcessLowPriority(process_.Handle(), low);
 }
 
-void EncoderLink::SuspendEncoder() {
-    pause_.Hold(process_.Handle(), process_.Id());
+bool EncoderLink::SuspendEncoder() {
+    return pause_.Hold(process_.Handle(), process_.Id());
 }
 
 void EncoderLink::ResumeEncoder() noexcept {
     pause_.Release();
+}
+
+bool EncoderLink::HasExited() const noexcept {
+    return process_.Handle() != nullptr && !process_.IsRunning();
 }
 
 uint32_t EncoderLink::ExitCode() const noexcept {

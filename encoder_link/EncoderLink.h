@@ -10,6 +10,7 @@
 #include "encoder_link/EncoderProcess.h"
 #include "encoder_link/ProcessControl.h"
 #include "encoder_link/core/EncoderMessage.h"
+#include "encoder_link/core/KeptOutput.h"
 #include "encoder_link/core/EncoderPort.h"
 #include "win32/AnsiConversion.h"
 
@@ -39,8 +40,9 @@ class EncoderLink final : public EncoderPort {
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
-    void SuspendEncoder() override;
+    bool SuspendEncoder() override;
     void ResumeEncoder() noexcept override;
+    bool HasExited() const noexcept override;
     uint32_t ExitCode() const noexcept override;
 
     // What the last read brought, as wide text: at most one read's worth.
@@ -62,7 +64,9 @@ class EncoderLink final : public EncoderPort {
     // The most that KeepOutput keeps: 16 MiB, hours of progress lines.
     static constexpr std::size_t kKeptLimit = 16u << 20;
     // What KeepOutput keeps and ReadLines has not handed out yet.
-    std::size_t KeptSize() const { return kept_.size() - keptStart_; }
+    std::size_t KeptSize() const { return kept_.Unread(); }
+    // What the store of KeepOutput takes of memory, read bytes included.
+    std::size_t KeptMemory() const { return kept_.Memory(); }
 
   private:
     friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
@@ -77,9 +81,7 @@ class EncoderLink final : public EncoderPort {
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     EncoderPause pause_;          // holds the encoder while it is paused
-    // Bytes that KeepOutput took from the pipe, from keptStart_ on, and
-    // whether it met a failed read.
-    std::string kept_;
-    std::size_t keptStart_ = 0;
+    // Bytes that KeepOutput took from the pipe, and whether it met a failed read.
+    KeptOutput kept_{kKeptLimit, EncoderPipe::kReadSize};
     bool keptFailed_ = false;
 };

@@ -21,9 +21,10 @@ bool SuspendedThreads::Suspend(DWORD processId) {
     }
     // A thread that was still running during a pass may have started another;
     // the next pass finds it. Once a pass finds nothing new, none runs.
-    while (SuspendNewThreads(processId)) {
+    missed_ = false;
+    while (!missed_ && SuspendNewThreads(processId)) {
     }
-    return !threads_.empty();
+    return !missed_ && !threads_.empty();
 }
 
 bool SuspendedThreads::SuspendNewThreads(DWORD processId) {
@@ -42,12 +43,20 @@ bool SuspendedThreads::SuspendNewThreads(DWORD processId) {
         AutoCloseHandle thread(::OpenThread(
             THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
         // The thread may have ended since the snapshot and its id gone to a
-        // thread of another process, which must not be touched.
-        if (!thread || ::GetProcessIdOfThread(thread.get()) != processId) {
+        // thread of another process, which must not be touched; one that is
+        // there but may not be opened would run on through the pause.
+        if (!thread) {
+            missed_ = missed_ || ::GetLastError() != ERROR_INVALID_PARAMETER;
+            continue;
+        }
+        if (::GetProcessIdOfThread(thread.get()) != processId) {
             continue;
         }
         threads_.reserve(threads_.size() + 1); // the thread is kept once it is suspended
         if (::SuspendThread(thread.get()) == static_cast<DWORD>(-1)) {
+            DWORD exitCode = 0;
+            missed_ = missed_ || !::GetExitCodeThread(thread.get(), &exitCode) ||
+                      exitCode == STILL_ACTIVE;
             continue;
         }
         threads_.push_back({entry.th32ThreadID, std::move(thread)});

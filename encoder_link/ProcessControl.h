@@ -29,7 +29,9 @@ class SuspendedThreads {
     SuspendedThreads(const SuspendedThreads&) = delete;
     SuspendedThreads& operator=(const SuspendedThreads&) = delete;
 
-    // True when the process has at least one suspended thread now.
+    // True when the process has at least one suspended thread now, and no
+    // thread of it that still runs was left out (one the tool may not open,
+    // or whose suspension failed): the caller then lets go of the rest.
     bool Suspend(DWORD processId);
     void Resume() noexcept;
     std::size_t Count() const { return threads_.size(); }
@@ -44,6 +46,7 @@ class SuspendedThreads {
     bool Holds(DWORD threadId) const;
 
     std::vector<Thread> threads_;
+    bool missed_ = false; // a thread that runs on was found in the last Suspend
 };
 
 // A pause of the encoder's process, in the way that ChoosePauseWay picks:

@@ -171,6 +171,35 @@ void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide) {
     }
 }
 
+void DecodeAnsi(const CodePageLayout& layout, const CodePageConverter& converter,
+                std::string& pendingBytes, const char* bytes, std::size_t size,
+                std::wstring& text) {
+    // Straight from the read's buffer unless a character's start waits.
+    if (!pendingBytes.empty()) {
+        pendingBytes.append(bytes, size);
+        bytes = pendingBytes.data();
+        size = pendingBytes.size();
+    }
+    const std::size_t complete = CompleteCharactersLength(bytes, size, layout);
+    // The encoder's output is mostly ASCII, which needs no call of the system.
+    const NonAsciiSpan span = NonAsciiSpanOf(bytes, complete);
+    const std::wstring converted = span.End > span.Begin
+                                       ? converter.ToWide(bytes + span.Begin, span.End - span.Begin)
+                                       : std::wstring();
+    const std::size_t after = complete - span.End;
+    // Into the memory of the last read's text: fresh memory for every read
+    // costs more than converting it.
+    text.resize(span.Begin + converted.size() + after);
+    WidenAscii(bytes, span.Begin, &text[0]);
+    converted.copy(&text[span.Begin], converted.size());
+    WidenAscii(bytes + span.End, after, &text[span.Begin + converted.size()]);
+    if (bytes == pendingBytes.data()) {
+        pendingBytes.erase(0, complete);
+    } else {
+        pendingBytes.assign(bytes + complete, size - complete);
+    }
+}
+
 ExactConversion ExactConversionFor(unsigned codePage) {
     if (codePage == kUtf8CodePage) {
         return {kErrInvalidChars, false};

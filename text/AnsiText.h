@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 // True for the lead bytes of the code page's double-byte characters.
 using LeadByteTable = std::array<bool, 256>;
@@ -38,6 +39,22 @@ struct NonAsciiSpan {
 NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size);
 // Each of `size` ASCII bytes as the wide character of the same value.
 void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide);
+
+// The system's conversion of the bytes that need the code page.
+class CodePageConverter {
+  public:
+    virtual ~CodePageConverter() = default;
+    // `size` bytes of whole characters as wide text; empty where the code
+    // page refuses them.
+    virtual std::wstring ToWide(const char* bytes, std::size_t size) const = 0;
+};
+
+// Converts `pendingBytes` followed by `bytes` into `text`, replacing what it
+// held and reusing its memory: the ASCII bytes before and after the span that
+// needs the code page widened in place, that span through `converter`. A
+// character cut off at the end stays in `pendingBytes` for the next call.
+void DecodeAnsi(const CodePageLayout& layout, const CodePageConverter& converter,
+                std::string& pendingBytes, const char* bytes, std::size_t size, std::wstring& text);
 
 // WideCharToMultiByte's flags, by value.
 constexpr unsigned long kNoBestFitChars = 0x400; // WC_NO_BEST_FIT_CHARS

@@ -63,29 +63,14 @@ std::wstring DecodeReceived(UINT codePage, const CodePageLayout& layout, std::st
 
 void DecodeReceived(UINT codePage, const CodePageLayout& layout, std::string& pendingBytes,
                     const char* bytes, std::size_t size, std::wstring& text) {
-    // Straight from the read's buffer unless a character's start waits.
-    if (!pendingBytes.empty()) {
-        pendingBytes.append(bytes, size);
-        bytes = pendingBytes.data();
-        size = pendingBytes.size();
-    }
-    const std::size_t complete = CompleteCharactersLength(bytes, size, layout);
-    // The encoder's output is mostly ASCII, which needs no call of the system.
-    const NonAsciiSpan span = NonAsciiSpanOf(bytes, complete);
-    const std::wstring converted =
-        WideFromCodePage(codePage, bytes + span.Begin, span.End - span.Begin);
-    const std::size_t after = complete - span.End;
-    // Into the memory of the last read's text: fresh memory for every read
-    // costs more than converting it.
-    text.resize(span.Begin + converted.size() + after);
-    WidenAscii(bytes, span.Begin, &text[0]);
-    converted.copy(&text[span.Begin], converted.size());
-    WidenAscii(bytes + span.End, after, &text[span.Begin + converted.size()]);
-    if (bytes == pendingBytes.data()) {
-        pendingBytes.erase(0, complete);
-    } else {
-        pendingBytes.assign(bytes + complete, size - complete);
-    }
+    struct SystemConverter final : CodePageConverter {
+        explicit SystemConverter(UINT page) : Page(page) {}
+        std::wstring ToWide(const char* span, std::size_t spanSize) const override {
+            return WideFromCodePage(Page, span, spanSize);
+        }
+        UINT Page;
+    };
+    DecodeAnsi(layout, SystemConverter(codePage), pendingBytes, bytes, size, text);
 }
 
 static_assert(kNoBestFitChars == WC_NO_BEST_FIT_CHARS, "WC_NO_BEST_FIT_CHARS");

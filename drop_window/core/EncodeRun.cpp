@@ -86,8 +86,7 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
     case RunAction::RequestEncoderClose:
         return RequestEncoderClose();
     case RunAction::PauseEncoder:
-        PauseEncoder();
-        return RunAction::None;
+        return PauseEncoder();
     case RunAction::ResumeEncoder:
         ResumeEncoder();
         return RunAction::None;
@@ -95,7 +94,9 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
         // It works again, so the system stays awake; the window still shows
         // the user's pause.
         encoder_.ResumeEncoder();
-        holds_.KeepAwake(keepAwakeReason_);
+        if (!encoderGone_) {
+            holds_.KeepAwake(keepAwakeReason_);
+        }
         window_.ArmSessionQueryTimer();
         return RunAction::None;
     case RunAction::ApplyPriority:
@@ -108,22 +109,8 @@ RunAction EncodeRun::CarryOnEncoder(RunAction action) {
 
 class EncodeRun::BoxOpen {
   public:
-    explicit BoxOpen(EncodeRun& run) : run_(run) {
-        if (run_.openBoxes_++ == 0 && run_.reading_) {
-            run_.keeping_ = true;
-            run_.window_.KeepOutputFlowing(true);
-        }
-    }
-    ~BoxOpen() {
-        if (--run_.openBoxes_ == 0 && run_.keeping_) {
-            run_.keeping_ = false;
-            try {
-                run_.window_.KeepOutputFlowing(false);
-            } catch (...) {
-                // A window whose memory has run out; its timer finds nothing to keep.
-            }
-        }
-    }
+    explicit BoxOpen(EncodeRun& run) : run_(run) { run_.KeepUnder(); }
+    ~BoxOpen() { run_.StopKeepingUnder(); }
     BoxOpen(const BoxOpen&) = delete;
     BoxOpen& operator=(const BoxOpen&) = delete;
 
@@ -131,9 +118,58 @@ class EncodeRun::BoxOpen {
     EncodeRun& run_;
 };
 
+void EncodeRun::KeepUnder() {
+    // Also for a run that started within a loop (its start timer fired there).
+    if (++openBoxes_ > 0 && reading_ && !keeping_) {
+        keeping_ = true;
+        try {
+            window_.KeepOutputFlowing(true);
+        } catch (...) {
+            keeping_ = false;
+            --openBoxes_;
+            throw;
+        }
+    }
+}
+
+void EncodeRun::StopKeepingUnder() noexcept {
+    if (--openBoxes_ == 0 && keeping_) {
+        keeping_ = false;
+        try {
+            window_.KeepOutputFlowing(false);
+        } catch (...) {
+            // A window whose memory has run out; its timer finds nothing to keep.
+        }
+    }
+}
+
+void EncodeRun::ModalLoopEntered() {
+    KeepUnder();
+    ++modalLoops_;
+}
+
+void EncodeRun::ModalLoopLeft() noexcept {
+    if (modalLoops_ > 0) { // a leave without its entry changes nothing
+        --modalLoops_;
+        StopKeepingUnder();
+    }
+}
+
 void EncodeRun::KeepOutput() noexcept {
-    if (reading_) {
-        encoder_.KeepOutput();
+    if (!reading_) {
+        return;
+    }
+    encoder_.KeepOutput();
+    if (!encoderGone_ && encoder_.HasExited()) {
+        encoderGone_ = true;
+        if (lifecycle_.Paused()) {
+            try {
+                window_.ShowPaused(false); // nothing is paused any more
+            } catch (...) {
+            }
+        }
+        lifecycle_.EncoderExited();
+        ReleaseHolds();
     }
 }
 
@@ -181,6 +217,7 @@ RunAction EncodeRun::RunEncode() noexcept {
     try {
         ShowBusy();
         reading_ = true; // what a start that failed leaves is not read
+        encoderGone_ = false;
         encoder_.StartEncoder(exePath_, sourceFile_, options_);
         keepAwakeReason_ = KeepAwakeReason(sourceFile_);
         holds_.KeepAwake(keepAwakeReason_);
@@ -337,15 +374,25 @@ void EncodeRun::LetGo() noexcept {
     encoder_.CloseEncoder();
 }
 
-void EncodeRun::PauseEncoder() {
-    encoder_.SuspendEncoder();
+RunAction EncodeRun::PauseEncoder() {
+    if (!encoder_.SuspendEncoder()) {
+        // It runs on: shown so, the system kept awake (also after the
+        // session's query, which woke it), and the user told.
+        lifecycle_.PauseFailed();
+        holds_.KeepAwake(keepAwakeReason_);
+        window_.ShowPaused(false);
+        return Notice(Box::EncoderError, kPauseFailedText, kErrorTitle);
+    }
     holds_.AllowSleep();
     window_.ShowPaused(true);
+    return RunAction::None;
 }
 
 void EncodeRun::ResumeEncoder() {
     encoder_.ResumeEncoder();
-    holds_.KeepAwake(keepAwakeReason_);
+    if (!encoderGone_) {
+        holds_.KeepAwake(keepAwakeReason_);
+    }
     window_.ShowPaused(false);
 }
 

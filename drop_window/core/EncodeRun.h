@@ -77,8 +77,15 @@ class EncodeRun {
     RunAction RequestEncoderClose();
 
     // While a box is open during a run: takes what the encoder writes into
-    // the link's store, to be handled in order once the box is answered.
+    // the link's store, to be handled in order once the box is answered. Once
+    // the encoder has exited, lets go of what the run holds of the system,
+    // whatever box is open: that box may stay open all night.
     void KeepOutput() noexcept;
+    // The window enters or leaves a modal loop of the system's (its menus,
+    // a move by its caption), where no poll comes: the output is kept as
+    // under a box. Each entry is matched by one leave.
+    void ModalLoopEntered();
+    void ModalLoopLeft() noexcept;
 
     // Lets go of the encoder and of what the run holds of the system, at once.
     // Every end of a run comes through here; the window calls it too when it
@@ -92,6 +99,9 @@ class EncodeRun {
     // For the life of each box: the first to open during a run starts the
     // window's KeepOutput calls, and the last to close stops them.
     class BoxOpen;
+    // Counts one more box or modal loop under which the output is kept.
+    void KeepUnder();
+    void StopKeepingUnder() noexcept;
 
     // Carries out one action; returns what follows from it.
     RunAction CarryOne(RunAction action);
@@ -119,7 +129,8 @@ class EncodeRun {
     RunAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
     void ReleaseHolds() noexcept;
-    void PauseEncoder();
+    // A pause that failed is said in a box, over an encoder that runs on.
+    RunAction PauseEncoder();
     void ResumeEncoder();
 
     RunWindow& window_;
@@ -132,7 +143,9 @@ class EncodeRun {
     std::wstring options_;
     std::wstring keepAwakeReason_; // of the current run
     RunProgress progress_;
-    bool reading_ = false; // the encoder's output is still to be handled
-    int openBoxes_ = 0;
-    bool keeping_ = false; // the window calls KeepOutput
+    bool reading_ = false;     // the encoder's output is still to be handled
+    bool encoderGone_ = false; // its process has ended, though its output may wait
+    int openBoxes_ = 0;        // and modal loops
+    int modalLoops_ = 0;       // of these
+    bool keeping_ = false;     // the window calls KeepOutput
 };

@@ -34,6 +34,7 @@ RunAction RunLifecycle::StartTimerFired() {
         return RunAction::CancelStartTimer;
     }
     state_ = RunState::Running;
+    encoderGone_ = false;
     stopped_ = false;
     stopSent_ = false;
     finishedWith_ = WhenDone::Nothing;
@@ -60,11 +61,19 @@ RunAction RunLifecycle::RequestClose() {
 }
 
 bool RunLifecycle::AllowsSessionEnd(bool critical) const {
-    return critical || !IsRunning(state_);
+    return critical || !IsRunning(state_) || encoderGone_;
 }
 
 bool RunLifecycle::CanPause() const {
-    return state_ == RunState::Running || state_ == RunState::Stopping;
+    return (state_ == RunState::Running || state_ == RunState::Stopping) && !encoderGone_;
+}
+
+void RunLifecycle::EncoderExited() {
+    if (IsRunning(state_)) {
+        encoderGone_ = true;
+        paused_ = false; // nothing is held any more
+        resumedForQuery_ = false;
+    }
 }
 
 RunAction RunLifecycle::PauseToggled() {
@@ -133,7 +142,7 @@ RunAction RunLifecycle::SessionEnding() {
 }
 
 RunAction RunLifecycle::SessionQueried() {
-    if (!paused_) {
+    if (!paused_ || encoderGone_) {
         return RunAction::None;
     }
     // Again at a second query: the encoder may answer this one too, and its
@@ -258,6 +267,7 @@ RunAction RunLifecycle::Poll() {
 RunAction RunLifecycle::RunFinished() {
     paused_ = false; // the encoder is gone, or let go
     resumedForQuery_ = false;
+    encoderGone_ = false;
     switch (state_) {
     case RunState::Running:
     case RunState::Stopping:

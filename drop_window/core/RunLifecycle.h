@@ -122,6 +122,8 @@ class RunLifecycle {
     RunAction SessionQueryTimedOut();
     // The system menu's items were chosen.
     RunAction PauseToggled();
+    // The encoder could not be paused: it runs on, and Pause is unchecked.
+    void PauseFailed() { paused_ = resumedForQuery_ = false; }
     RunAction LowPriorityToggled();
     // One of the two items "Sleep when done" and "Shut down when done": it
     // becomes the choice, in place of the other; chosen again, it is cleared.
@@ -141,6 +143,11 @@ class RunLifecycle {
     RunAction CloseRequestSent(bool delivered);
     // Before each wait of the run.
     RunAction Poll();
+    // The encoder's process has ended while the run still has its output to
+    // read (a box is open): nothing is left to pause or to hold the session
+    // for, though the run goes on until it has read the rest.
+    void EncoderExited();
+    bool EncoderGone() const { return encoderGone_; }
     // The run has let go of the encoder (it exited, or the run failed or was
     // cut short); comes before the run's final box. Repeating it is harmless.
     RunAction RunFinished();
@@ -165,4 +172,5 @@ class RunLifecycle {
     WhenDone whenDone_ = WhenDone::Nothing;     // for the run in progress, or the next
     WhenDone finishedWith_ = WhenDone::Nothing; // what the last run's end may act on
     bool countdownOpen_ = false;
+    bool encoderGone_ = false; // of the current run
 };

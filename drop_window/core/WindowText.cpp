@@ -82,6 +82,7 @@ std::wstring PowerFailureText(WhenDone action, const PowerOutcome& outcome) {
 
 const wchar_t kOutOfMemoryText[] = L"Not enough memory for the encoder's output.";
 const wchar_t kUnexpectedFailureText[] = L"The encode ended on an unexpected error.";
+const wchar_t kPauseFailedText[] = L"Tolvane could not be paused. The encode goes on.";
 
 std::wstring MalformedMessageText(const std::wstring& fault, std::wstring_view line) {
     return fault + L" in the encoder's message " + QuotedLine(line) + L".";

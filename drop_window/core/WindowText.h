@@ -75,6 +75,8 @@ const wchar_t* ActNowButtonText(WhenDone action);
 std::wstring PowerFailureText(WhenDone action, const PowerOutcome& outcome);
 extern const wchar_t kOutOfMemoryText[];       // the run ran out of memory
 extern const wchar_t kUnexpectedFailureText[]; // the run ended on anything else
+// The encoder could not be paused; it goes on, and so does the run.
+extern const wchar_t kPauseFailedText[];
 
 // A malformed message: what is wrong with it, then the line it came in,
 // quoted.

@@ -55,9 +55,13 @@ class EncoderPort {
     // Stops every thread of the encoder's process, and only those, in a way
     // that the system undoes if the tool ends without ResumeEncoder where
     // Windows allows it; ResumeEncoder lets exactly these go on (nothing, if
-    // the encoder is not paused).
-    virtual void SuspendEncoder() {}
+    // the encoder is not paused). False, with nothing held, where the encoder
+    // could not be stopped whole: it runs on as before.
+    virtual bool SuspendEncoder() { return true; }
     virtual void ResumeEncoder() noexcept {}
+    // The encoder's process has ended, though what it wrote may still wait to
+    // be read; false while it runs, and before a start.
+    virtual bool HasExited() const noexcept { return false; }
     // The exit code of the encoder, once ReadLines has reported its end and
     // before CloseEncoder.
     virtual uint32_t ExitCode() const noexcept { return 0; }

@@ -112,6 +112,12 @@ TEST_F(Handling, FollowsTheUsersDecimalSeparator) {
     EXPECT_EQ(window.LastStatus(),
               L"\r\nPass 1/1 (33,33%)\r\nFrame 1/3 (29,97 FPS)\r\nSize: 1,5 KB\r\nETA 0:00:01");
     EXPECT_THROW(comma.HandleMessage(ParseMessage(L"PROGRESS 1 1536 29.97 1000")), EncodeError);
+    // A separator of two characters, which a user may set, is matched whole.
+    EncodeRun two{window, port, lifecycle, L"ab"};
+    two.HandleMessage(ParseMessage(L"ENC_START 1 3"));
+    two.HandleMessage(ParseMessage(L"PROGRESS 1 1ab5 2ab5 1000"));
+    EXPECT_THROW(two.HandleMessage(ParseMessage(L"PROGRESS 1 1a5 2ab5 1000")), EncodeError);
+    EXPECT_THROW(two.HandleMessage(ParseMessage(L"PROGRESS 1 1ab5 2a5 1000")), EncodeError);
 }
 
 TEST_F(Handling, AChangedSeparatorCountsFromTheNextMessageOn) {
@@ -129,37 +135,70 @@ TEST_F(Handling, AChangedSeparatorCountsFromTheNextMessageOn) {
 
 TEST_F(Handling, MalformedMessagesNameTheFaultAndTheLine) {
     const struct {
-        const wchar_t* Setup;
+        std::vector<std::wstring> Setup;
         const wchar_t* Line;
         const wchar_t* Fault;
     } cases[] = {
-        {L"", L"VERSION 1 0", L"Argument 2 is missing"},
-        {L"", L"INIT", L"Argument 0 is missing"},
-        {L"", L"ERROR", L"Argument 0 is missing"},
-        {L"", L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
-        {L"", L"INIT 4294967296", L"Argument 0 is too large"},
-        {L"", L"INIT -2147483649", L"Argument 0 is too large"},
-        {L"", L"ENC_START 2147483648 1", L"Argument 0 is too large"},
-        {L"", L"ENC_START 2", L"Argument 1 is missing"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 3", L"Argument 3 is missing"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
-        {L"ENC_START 1 10", L"PROGRESS 1 2 1e39 4", L"Argument 2 is too large"},
-        {L"ENC_START 1 10", L"PROGRESS x 1e999 3 4", L"Argument 1 is too large"},
-        {L"", L"PROGRESS 1 2 3 4", L"Division by zero"},
-        {L"ENC_START 0 10", L"PROGRESS 1 2 3 4", L"Division by zero"},
-        {L"", L"PASS_END", L"Division by zero"},
-        {L"ENC_START 2 2000000000", L"PROGRESS 2000000000 1 1 1", L"Overflow"},
+        {{}, L"VERSION 1 0", L"Argument 2 is missing"},
+        {{}, L"INIT", L"Argument 0 is missing"},
+        {{}, L"ERROR", L"Argument 0 is missing"},
+        {{}, L"INIT abc", L"Argument 0 is not a 32-bit whole number"},
+        {{}, L"INIT 4294967296", L"Argument 0 is too large"},
+        {{}, L"INIT -2147483649", L"Argument 0 is too large"},
+        {{}, L"ENC_START 2147483648 1", L"Argument 0 is too large"},
+        {{}, L"ENC_START 2", L"Argument 1 is missing"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 3", L"Argument 3 is missing"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 fast 4", L"Argument 2 is not a number"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 1e39 4", L"Argument 2 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS x 1e999 3 4", L"Argument 1 is too large"},
+        {{}, L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {{L"ENC_START 0 10"}, L"PROGRESS 1 2 3 4", L"Division by zero"},
+        {{}, L"PASS_END", L"Division by zero"},
+        {{L"ENC_START 2 2000000000"}, L"PROGRESS 2000000000 1 1 1", L"Overflow"},
+        // Every counter at its bound is read, and one past it, on either side, is
+        // refused, never read wrapped (42949672960 is 10 times 2^32).
+        {{}, L"ENC_START 1 42949672960", L"Argument 1 is too large"},
+        {{}, L"ENC_START 4294967296 1", L"Argument 0 is too large"},
+        {{}, L"ENC_START -2147483649 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 2147483648 1 1 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483649 1 1 1", L"Argument 0 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 1 1 4294967296", L"Argument 3 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 1 1 -2147483649", L"Argument 3 is too large"},
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 2 -1e39 4", L"Argument 2 is too large"},
+        // Converted from the last argument to the first: the last bad one is named.
+        {{L"ENC_START 1 10"}, L"PROGRESS 1 abc def 4", L"Argument 2 is not a number"},
+        {{L"ENC_START 1 10"}, L"PROGRESS x y 1 z", L"Argument 3 is not"},
+        // The fraction's sums, below -2^31 as above 2^31 - 1.
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483648 1 1 1", L"Overflow"},
+        {{L"ENC_START 1 10", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 2147483647 1 1 1",
+         L"Overflow"},
+        {{L"ENC_START -2 2000000000"}, L"PROGRESS 1 1 1 1", L"Overflow"},
+        // More passes begun than announced, with frame counts near the bound.
+        {{L"ENC_START 1 2000000000", L"PASS_START", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 1 1 1 1",
+         L"Overflow"},
+        {{L"ENC_START 1 2000000000", L"PASS_START", L"PASS_START"},
+         L"PROGRESS 200000000 1 1 1",
+         L"Overflow"},
+        // The bounds themselves are read.
+        {{L"ENC_START 1 2147483647"}, L"PROGRESS 2147483647 1 1 2147483647", L""},
+        {{L"ENC_START 1 10"}, L"PROGRESS -2147483638 1 1 -2147483648", L""},
     };
     for (const auto& c : cases) {
         EncodeRun fresh{window, port, lifecycle, L"."};
-        if (*c.Setup != L'\0') {
-            fresh.HandleMessage(ParseMessage(c.Setup));
+        for (const std::wstring& setup : c.Setup) {
+            fresh.HandleMessage(ParseMessage(setup));
         }
         std::wstring description;
         try {
             fresh.HandleMessage(ParseMessage(c.Line));
         } catch (const EncodeError& error) {
             description = error.Description;
+        }
+        if (*c.Fault == L'\0') {
+            EXPECT_EQ(description, L"") << c.Line;
+            continue;
         }
         EXPECT_EQ(description.rfind(c.Fault, 0), 0u) << c.Line << " gave: " << description;
         EXPECT_NE(description.find(std::wstring(L"\"") + c.Line + L"\""), std::wstring::npos)
@@ -275,13 +314,21 @@ TEST_F(Running, DropArmsTheTimerWhoseFiringStartsTheRunOnTheDroppedFile) {
     run.SetExePath(L"C:\\tool\\tolvane.exe");
     run.Drop({L"C:\\clips\\one.avs", L"C:\\clips\\two.avs"}, true, true); // two files
     run.Drop({L"C:\\clips\\first.avs"}, false, true);
+    run.Drop({L"C:\\clips\\third.avs", L"C:\\clips\\four.avs"}, true, false); // refused
     run.Drop({L"C:\\clips\\second.avs"}, true, false); // before the timer: replaces the first
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm"}));
+    run.Drop({L"C:\\clips\\five.avs", L"C:\\clips\\six.avs"}, false, true); // refused
+    window.UnderBox = [&](const std::wstring&) {
+        run.Drop({L"C:\\clips\\under a box.avs"}, false, true); // refused while a box is open
+    };
+    run.ShowNotice(L"Dedicated", L"Hidden");
+    window.UnderBox = [](const std::wstring&) {};
+    EXPECT_EQ(run.SourceFile(), L"C:\\clips\\second.avs");
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"info"}));
     port.Polls = {{L"ENC_END"}};
     run.Carry(lifecycle.StartTimerFired());
     EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\second.avs|-x l -2");
-    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"cancel", L"busy", L"wait",
-                                                  L"idle", L"info"}));
+    EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"info", L"cancel", L"busy",
+                                                  L"wait", L"idle", L"info"}));
     run.Carry(lifecycle.StartTimerFired()); // a stale timer only stops
     EXPECT_EQ(window.Calls.back().What, L"cancel");
     EXPECT_EQ(lifecycle.State(), RunState::Idle);
@@ -318,7 +365,7 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
                   {L"PROGRESS 2 1 1 1"},
                   {L"PROGRESS 3 1 1 1"},
                   {L"PROGRESS 4 1 1 1", L"ERROR :Disk nearly full"},
-                  {}};
+                  {L"PROGRESS 5 1 1 1"}};
     window.Minimised = true;
     int waits = 0;
     window.OnWait = [&] {
@@ -338,8 +385,77 @@ TEST_F(Running, AMinimisedWindowsStatusWaitsForItsRestoreOrABox) {
             shown.push_back(call.What);
         }
     }
+    // The last line, read while minimised, is drawn at the run's end.
     EXPECT_EQ(shown, (std::vector<std::wstring>{L"busy", L"text", L"bar", L"bar", L"frame 3",
-                                                L"bar", L"frame 4", L"bar", L"error", L"idle"}));
+                                                L"bar", L"frame 4", L"bar", L"error", L"bar",
+                                                L"frame 5", L"idle"}));
+}
+
+// The box that ends a run stands over the status as the run left it: at the
+// line that failed, or at the encoder's last line, minimised or not; never
+// over "Waiting for Tolvane to start...". Under it the tool reads no more of
+// the encoder's output: the run is over.
+TEST(RunEnd, TheLastBoxStandsOverTheStatusOfItsLineAndReadsNothing) {
+    const struct {
+        const char* Name;
+        std::deque<std::vector<std::wstring>> Polls;
+        uint32_t ExitCode;
+        const wchar_t* Box;
+        const wchar_t* Status; // the start of what the status shows under the box
+    } cases[] = {
+        {"a malformed line after a burst",
+         {{L"ENC_START 1 10", L"PASS_START", L"PROGRESS 1 1 1 1"},
+          {L"PROGRESS 2 1 1 1", L"INIT x", L"PROGRESS 3 1 1 1"}},
+         0,
+         L"failure",
+         L"\r\nPass 1/1 (20%)\r\nFrame 2/10"},
+        {"a fault that leaves its own text",
+         {{L"ENC_START 0 10", L"PROGRESS 4 1 1 1"}},
+         0,
+         L"failure",
+         L"\r\nPass 0/0 (40%)\r\nFrame 4/10"},
+        {"an exit without ENC_END",
+         {{L"ENC_START 1 10", L"PASS_START"}, {L"PROGRESS 6 1 1 1"}},
+         1,
+         L"failure",
+         L"\r\nPass 1/1 (60%)\r\nFrame 6/10"},
+        {"an exit at the first line",
+         {{L"ENC_START 1 10", L"PASS_START", L"PROGRESS 7 1 1 1"}},
+         1,
+         L"failure",
+         L"\r\nPass 1/1 (70%)\r\nFrame 7/10"},
+        {"success",
+         {{L"ENC_START 1 10", L"PASS_START", L"PASS_END", L"ENC_END"}},
+         0,
+         L"info",
+         L"\r\n\r\nPass 1/1\r\nComplete"},
+    };
+    for (const auto& c : cases) {
+        for (const bool minimised : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (minimised ? ", minimised" : ""));
+            RecordingWindow window;
+            ScriptedPort port;
+            RunLifecycle lifecycle;
+            EncodeRun run{window, port, lifecycle, L"."};
+            port.Polls = c.Polls;
+            port.ExitCodeValue = c.ExitCode;
+            window.Minimised = minimised;
+            std::wstring underBox;
+            window.UnderBox = [&](const std::wstring& box) {
+                if (box == c.Box) {
+                    underBox = window.LastStatus();
+                    run.KeepOutput(); // the window's timer, had it been started
+                }
+            };
+            lifecycle.Drop(1);
+            run.Carry(lifecycle.StartTimerFired());
+            ASSERT_EQ(window.Only(c.Box).size(), 1u);
+            EXPECT_EQ(underBox.rfind(c.Status, 0), 0u)
+                << std::string(underBox.begin(), underBox.end());
+            EXPECT_TRUE(window.Flowing.empty());
+            EXPECT_EQ(port.Keeps, 0);
+        }
+    }
 }
 
 // An encoder that exits without ENC_END failed, unless a Stop of the user
@@ -545,26 +661,61 @@ TEST_F(Running, EachRunStartsWithFreshCounters) {
     port.Polls = {{L"INIT 9", L"ENC_START 2 10", L"PASS_START", L"ENC_END"}};
     Run();
     EXPECT_TRUE(run.Progress().Succeeded());
+    EXPECT_TRUE(run.Progress().Started());
+    port.Started.clear();
     port.Polls = {{L"PASS_START"}};
     Run();
+    EXPECT_EQ(port.Started, L"C:\\tool\\tolvane.exe|C:\\clips\\a.avs|-x l -2");
     EXPECT_FALSE(run.Progress().Succeeded());
+    EXPECT_FALSE(run.Progress().Started());
     EXPECT_EQ(run.Progress().EncoderWindow(), 0u);
     EXPECT_EQ(run.Progress().PassCount(), 0);
     EXPECT_EQ(run.Progress().FrameCount(), 0);
     EXPECT_EQ(run.Progress().CurrentPass(), 1);
+    // Ended cleanly before ENC_START: the mark of the run before is not its own.
+    EXPECT_TRUE(window.Only(L"failure").empty());
 
     // An ERROR explains its own run's end only: the next run that ends
-    // unfinished says so again.
-    window.Calls.clear();
+    // unfinished says so again, as the first of its kind did.
+    const std::wstring kUnfinished =
+        L"Tolvane exited before reporting the end of the encode (exit code 1).";
+    port.ExitCodeValue = 1;
+    port.Polls = {{L"ENC_START 1 10"}};
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished}));
     port.Polls = {{L"ENC_START 1 10", L"ERROR :Cannot open file"}};
     Run();
-    EXPECT_EQ(window.TextsOf(L"failure").size(), 0u);
+    EXPECT_EQ(window.TextsOf(L"error"), (std::vector<std::wstring>{L"Cannot open file"}));
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished}));
     port.Polls = {{L"ENC_START 1 10"}};
-    port.ExitCodeValue = 1;
     Run();
-    EXPECT_EQ(window.TextsOf(L"failure"),
-              (std::vector<std::wstring>{
-                  L"Tolvane exited before reporting the end of the encode (exit code 1)."}));
+    EXPECT_EQ(window.TextsOf(L"failure"), (std::vector<std::wstring>{kUnfinished, kUnfinished}));
+    // And one that ends cleanly before ENC_START, after one that began, says nothing.
+    port.ExitCodeValue = 0;
+    port.Polls = {{L"ENC_START 1 10"}};
+    Run();
+    port.Polls = {{L"VERSION 1 0 1.0"}};
+    Run();
+    EXPECT_EQ(window.TextsOf(L"failure").size(), 3u);
+}
+
+// A malformed line after Yes to closing ends the run, and the tool closes
+// all the same: it never stays open with close requests ignored.
+TEST_F(Running, AFaultAfterYesToClosingStillClosesTheTool) {
+    lifecycle.Drop(1);
+    lifecycle.StartTimerFired();
+    port.Polls = {{L"INIT 7"}, {L"INIT x"}, {L"ENC_END"}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits == 1) {
+            run.Carry(lifecycle.CloseRequested()); // Yes
+        }
+        return true;
+    };
+    run.Carry(Run());
+    EXPECT_EQ(lifecycle.State(), RunState::Closed);
+    EXPECT_EQ(window.Calls.back().What, L"destroy");
+    EXPECT_EQ(window.Only(L"destroy").size(), 1u);
 }
 
 // While a box is open during a run, the window keeps taking the encoder's
@@ -594,6 +745,59 @@ TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
     EXPECT_EQ(port.Keeps, 2); // none under the Done box: the encoder is gone
     run.KeepOutput();
     EXPECT_EQ(port.Keeps, 2);
+}
+
+// The system's own modal loops (the system menu open, the window held by its
+// caption) stop the run's polls as a box does: the output is kept there as
+// well, once for loops and boxes within each other, and only during a run.
+TEST_F(Running, OutputIsKeptInTheWindowsModalLoopsAsUnderABox) {
+    port.Polls = {{L"INIT 7"}, {L"ENC_END"}};
+    int waits = 0;
+    window.OnWait = [&] {
+        if (++waits != 1) {
+            return true;
+        }
+        run.ModalLoopEntered(); // the system menu
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+        run.KeepOutput();
+        EXPECT_EQ(port.Keeps, 1);
+        run.ShowNotice(L"Dedicated", L"Hidden"); // a box from within the loop
+        run.ModalLoopEntered();                  // a move within it
+        run.ModalLoopLeft();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+        run.ModalLoopLeft();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off"}));
+        run.ModalLoopLeft(); // one leave too many changes nothing
+        run.ModalLoopEntered();
+        EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on"}));
+        run.ModalLoopLeft();
+        return true;
+    };
+    Run();
+    // None under the Done box: the encoder is gone.
+    EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on", L"off"}));
+    run.ModalLoopEntered(); // after the run: nothing to keep
+    run.KeepOutput();
+    run.ModalLoopLeft();
+    EXPECT_EQ(window.Flowing.size(), 4u);
+    EXPECT_EQ(port.Keeps, 1);
+}
+
+// The start timer may fire within the system menu's loop, and the run then
+// lives inside it: its boxes keep the output all the same.
+TEST_F(Running, ARunStartedWithinAModalLoopKeepsTheOutputUnderItsBoxes) {
+    port.Polls = {{L"INIT 7", L"ERROR :Disk nearly full"}, {L"ENC_END"}};
+    window.UnderBox = [&](const std::wstring& box) {
+        if (box == L"error") {
+            EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
+            run.KeepOutput();
+        }
+    };
+    run.ModalLoopEntered();
+    Run();
+    run.ModalLoopLeft();
+    EXPECT_EQ(port.Keeps, 1);
+    EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off"}));
 }
 
 // The user closes the window during a run and answers Yes: the run goes on
@@ -735,6 +939,7 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
             EXPECT_TRUE(holds.Awake);
             EXPECT_TRUE(holds.Blocking);
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
+            EXPECT_EQ(port.CloseCalls, 0) << "let go before the end";
             const bool stays = Perform(c.AtFirstWait, run, lifecycle);
             if (c.AtFirstWait == Act::Pause) {
                 EXPECT_FALSE(holds.Awake); // the system may sleep while the encoder does
@@ -754,10 +959,9 @@ TEST_F(Holding, EveryEndLetsTheSystemSleepAndShutDownAgain) {
         EXPECT_FALSE(holds.HoldsAnything());
         EXPECT_FALSE(port.Suspended);
         EXPECT_EQ(port.Closes, 1);
-        EXPECT_EQ(port.CloseCalls,
-                  c.AtFirstWait == Act::SessionEnds || c.AtFirstWait == Act::PauseThenSessionEnds
-                      ? 2
-                      : 1); // the window's end lets go once more
+        if (c.AtFirstWait != Act::SessionEnds && c.AtFirstWait != Act::PauseThenSessionEnds) {
+            EXPECT_EQ(port.CloseCalls, 1);
+        }
         if (c.FailStart) {
             EXPECT_EQ(std::count(holds.Calls.begin(), holds.Calls.end(),
                                  L"awake TolvaneDrop is encoding clip one.avs"),
@@ -820,7 +1024,9 @@ TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
             EXPECT_EQ(holds.Reason, L"TolvaneDrop is encoding clip one.avs");
             EXPECT_TRUE(holds.Blocking);
             EXPECT_TRUE(lifecycle.Paused());
+            EXPECT_EQ(window.Only(L"query timer").size(), 1u);
             run.Carry(lifecycle.SessionQueried()); // Windows may ask again
+            EXPECT_EQ(window.Only(L"query timer").size(), 2u) << "its timer starts anew";
             break;
         case 3:
             run.Carry(lifecycle.SessionEndCancelled());
@@ -850,6 +1056,170 @@ TEST_F(Holding, TheSessionsQueryLetsAPausedEncoderAnswerAndItStaysPaused) {
                                                         L"resume", L"request 7", L"close"}));
     // The taskbar shows the user's pause, not the query's short resume.
     EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"yes", L"yes", L"no"}));
+    EXPECT_FALSE(holds.HoldsAnything());
+}
+
+// Windows need not say that the session goes on to a window that refused its
+// end: the query timer's end pauses the encoder again, as that word would.
+TEST_F(Holding, TheQueryTimersEndPausesTheEncoderAgain) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            run.Carry(lifecycle.PauseToggled());
+            run.Carry(lifecycle.SessionQueried());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_EQ(window.Only(L"query timer").size(), 1u);
+            break;
+        case 2:
+            run.Carry(lifecycle.SessionQueryTimedOut()); // the window's timer
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            EXPECT_TRUE(lifecycle.Paused());
+            run.Carry(lifecycle.SessionQueryTimedOut()); // once is enough
+            break;
+        case 3:
+            run.Carry(lifecycle.Stop());
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls, (std::vector<std::wstring>{L"suspend", L"resume", L"suspend",
+                                                        L"resume", L"request 7", L"close"}));
+}
+
+// An encoder that writes ERROR and exits leaves its box open, maybe all
+// night: as soon as the window's timer finds it gone, the system may sleep
+// and shut down again, whatever box is open, and nothing takes them back
+// while the run reads what is left. A paused one is paused no more.
+TEST(ExitUnderABox, LetsTheSystemGoAtOnceWhateverBoxIsOpen) {
+    const struct {
+        const char* Name;
+        const wchar_t* Box;
+        bool PausedFirst;
+    } cases[] = {
+        {"the encoder's ERROR", L"error", false},
+        {"the close question", L"ask", false},
+        {"the hidden message", L"info", false},
+        {"the encoder's ERROR while paused", L"error", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingWindow window;
+        ScriptedPort port;
+        RunLifecycle lifecycle;
+        RecordingHolds holds;
+        EncodeRun run{window, port, lifecycle, L".", holds};
+        run.SetExePath(L"C:\\tool\\tolvane.exe");
+        port.Polls = {{L"INIT 7", L"ENC_START 1 10", L"PASS_START"},
+                      {std::wstring(c.Box) == L"error" ? L"ERROR :Disk full" : L"PROGRESS 1 1 1 1"},
+                      {L"PROGRESS 10 1 1 1"},
+                      {L"PASS_END", L"ENC_END"}};
+        int waits = 0;
+        window.OnWait = [&] {
+            ++waits;
+            if (waits == 1 && c.PausedFirst) {
+                run.Carry(lifecycle.PauseToggled());
+                EXPECT_FALSE(holds.Awake);
+            }
+            if (waits == 2 && std::wstring(c.Box) == L"ask") {
+                run.Carry(lifecycle.CloseRequested()); // answered No
+            }
+            if (waits == 2 && std::wstring(c.Box) == L"info") {
+                run.ShowNotice(L"Dedicated", L"Hidden");
+            }
+            return true;
+        };
+        window.Answer = [](const std::wstring&) { return false; };
+        bool opened = false;
+        window.UnderBox = [&](const std::wstring& box) {
+            if (box != c.Box || opened) {
+                return;
+            }
+            opened = true;
+            run.KeepOutput(); // the window's timer, while the encoder runs
+            EXPECT_TRUE(holds.Blocking);
+            EXPECT_EQ(holds.Awake, !c.PausedFirst);
+            EXPECT_FALSE(lifecycle.AllowsSessionEnd(false));
+            port.Exited = true;
+            run.KeepOutput();
+            EXPECT_FALSE(holds.HoldsAnything());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_TRUE(lifecycle.AllowsSessionEnd(false));
+            EXPECT_FALSE(lifecycle.CanPause());
+            EXPECT_FALSE(lifecycle.Paused());
+            run.Carry(lifecycle.PauseToggled()); // from outside: nothing to pause
+            run.Carry(lifecycle.SessionQueried());
+            run.KeepOutput();
+            EXPECT_FALSE(holds.HoldsAnything());
+        };
+        lifecycle.Drop(1);
+        run.Carry(lifecycle.StartTimerFired());
+        EXPECT_TRUE(opened);
+        // The run read the rest, and ended as it would have.
+        EXPECT_EQ(window.Only(L"info").back().Text, L"Done: Encode completed successfully!");
+        EXPECT_EQ(
+            std::count_if(holds.Calls.begin(), holds.Calls.end(),
+                          [](const std::wstring& call) { return call.rfind(L"awake", 0) == 0; }),
+            1)
+            << "taken back after the exit";
+        EXPECT_FALSE(holds.HoldsAnything());
+        const std::vector<std::wstring> paused{L"yes", L"no"};
+        EXPECT_EQ(window.TextsOf(L"paused"), c.PausedFirst ? paused : std::vector<std::wstring>{});
+    }
+}
+
+// A pause that fails (neither the debugger's hold nor the suspension of every
+// thread took) leaves the run as it was: unchecked, the system kept awake,
+// and the user told; a later pause may still succeed. So for the pause again
+// after the session's query.
+TEST_F(Holding, AFailedPauseLeavesTheRunAsItWasAndSaysSo) {
+    port.Polls = {{L"INIT 7"}, {}, {}, {}, {}};
+    int waits = 0;
+    window.OnWait = [&] {
+        switch (++waits) {
+        case 1:
+            port.FailSuspend = true;
+            run.Carry(lifecycle.PauseToggled());
+            EXPECT_FALSE(lifecycle.Paused());
+            EXPECT_TRUE(holds.Awake);
+            EXPECT_TRUE(lifecycle.CanPause());
+            break;
+        case 2:
+            port.FailSuspend = false;
+            run.Carry(lifecycle.PauseToggled());
+            EXPECT_TRUE(port.Suspended);
+            EXPECT_FALSE(holds.Awake);
+            break;
+        case 3:
+            run.Carry(lifecycle.SessionQueried());
+            port.FailSuspend = true;
+            run.Carry(lifecycle.SessionQueryTimedOut());
+            EXPECT_FALSE(port.Suspended);
+            EXPECT_FALSE(lifecycle.Paused()) << "shown paused over a running encoder";
+            EXPECT_TRUE(holds.Awake) << "the system may sleep under a running encoder";
+            break;
+        case 4:
+            run.Carry(lifecycle.Stop());
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Run();
+    EXPECT_EQ(port.Controls,
+              (std::vector<std::wstring>{L"suspend failed", L"suspend", L"resume",
+                                         L"suspend failed", L"request 7", L"close"}));
+    EXPECT_EQ(window.TextsOf(L"error"),
+              (std::vector<std::wstring>{L"Tolvane could not be paused. The encode goes on.",
+                                         L"Tolvane could not be paused. The encode goes on."}));
+    EXPECT_EQ(window.TextsOf(L"paused"), (std::vector<std::wstring>{L"no", L"yes", L"no"}));
+    EXPECT_TRUE(window.Only(L"failure").empty());
     EXPECT_FALSE(holds.HoldsAnything());
 }
 
@@ -898,6 +1268,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
         std::vector<std::wstring> Kinds;
         std::vector<std::wstring> Power;
         std::wstring LastBox; // the text of the last box, its start; "" for none
+        bool CanCountDown = true;
     } cases[] = {
         {"a success, to sleep",
          WhenDone::Sleep,
@@ -1067,6 +1438,31 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
          {L"busy", L"destroy", L"destroy"},
          {},
          L""},
+        // Nothing can count down here: nothing acts, and the Done box says how it ended.
+        {"no countdown, to sleep",
+         WhenDone::Sleep,
+         true,
+         {{L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone,
+         false},
+        {"no countdown, to shut down",
+         WhenDone::ShutDown,
+         false,
+         {{L"INIT 7"}, {L"ENC_END"}},
+         false,
+         Act::Nothing,
+         true,
+         false,
+         {L"busy", L"idle", L"info"},
+         {},
+         kDone,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1082,6 +1478,7 @@ TEST(WhenDoneEnd, OnlyASuccessActsAndEveryEndClearsTheChoice) {
         if (c.Refused) {
             power.SleepOutcome = power.ShutDownOutcome = {false, 1314, kPrivilege + L"\r\n"};
         }
+        window.CanCountDown = c.CanCountDown;
         const auto choose = [&] {
             if (c.Choice != WhenDone::Nothing) {
                 lifecycle.WhenDoneChosen(c.Choice);

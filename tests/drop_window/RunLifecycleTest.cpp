@@ -554,6 +554,72 @@ TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {
     EXPECT_TRUE(lifecycle.Paused());
 }
 
+// Pause shows checked only while the encoder is paused: not once it goes on
+// again, by the item, by a Stop or a close that resumes it first, or by the
+// end of its run.
+TEST(RunMenu, PauseIsCheckedOnlyWhileTheEncoderIsPaused) {
+    const struct {
+        const char* Name;
+        Events Before;
+        bool Checked;
+    } cases[] = {
+        {"idle", {}, false},
+        {"running", kRunning, false},
+        {"paused", kPaused, true},
+        {"paused twice", {E::Drop, E::Timer, E::Pause, E::Pause}, false},
+        {"paused, then Stop", {E::Drop, E::Timer, E::Pause, E::Stop}, false},
+        {"paused, then closed",
+         {E::Drop, E::Timer, E::Pause, E::Close, E::BoxOpens, E::Yes},
+         false},
+        {"paused, then the run's end", {E::Drop, E::Timer, E::Pause, E::RunEnds}, false},
+        {"paused at the last run's end, then a new run",
+         {E::Drop, E::Timer, E::Pause, E::RunEnds, E::Drop, E::Timer},
+         false},
+        {"paused, the session's query, then its end cancelled",
+         {E::Drop, E::Timer, E::Pause, E::SessionQuery, E::SessionGoesOn},
+         true},
+    };
+    for (const auto& c : cases) {
+        RunLifecycle lifecycle;
+        for (const Event event : c.Before) {
+            Apply(lifecycle, event);
+        }
+        EXPECT_EQ(MarksOf(kPauseCommand, lifecycle).Checked, c.Checked) << c.Name;
+        EXPECT_EQ(lifecycle.Paused(), c.Checked) << c.Name;
+    }
+}
+
+// The encoder's exit under a box frees the session and ends its pause, for
+// that run only: the next run holds the session again, and an exit heard
+// while no run goes changes nothing.
+TEST(RunLifecycle, TheEncodersExitUnderABoxIsForItsRunOnly) {
+    RunLifecycle lifecycle;
+    lifecycle.EncoderExited(); // idle
+    EXPECT_FALSE(lifecycle.EncoderGone());
+    for (const Events& before : {kRunning, kPaused, kPausedAndAsked, kStopping}) {
+        RunLifecycle run;
+        for (const Event event : before) {
+            Apply(run, event);
+        }
+        Apply(run, E::BoxOpens);
+        EXPECT_FALSE(run.AllowsSessionEnd(false));
+        run.EncoderExited();
+        EXPECT_TRUE(run.AllowsSessionEnd(false));
+        EXPECT_FALSE(run.CanPause());
+        EXPECT_FALSE(run.Paused());
+        EXPECT_EQ(Apply(run, E::Pause), RunAction::None);
+        EXPECT_EQ(Apply(run, E::SessionQuery), RunAction::None);
+        EXPECT_EQ(Apply(run, E::QueryTimeout), RunAction::None) << "paused again after its exit";
+        Apply(run, E::BoxCloses);
+        Apply(run, E::RunEnds);
+        Apply(run, E::Drop);
+        Apply(run, E::Timer);
+        EXPECT_FALSE(run.EncoderGone());
+        EXPECT_FALSE(run.AllowsSessionEnd(false)) << "the next run's encoder runs";
+        EXPECT_TRUE(run.CanPause());
+    }
+}
+
 // Modern Standby computers have no sleep state that the tool can enter: the
 // sleep item is greyed there and cannot be chosen; the shutdown item is not.
 TEST(RunMenu, SleepIsGreyedOnAComputerThatCannotSleep) {

@@ -13,6 +13,7 @@ TEST(ShutdownRoute, OnlyAMissingCallFallsBackToExitWindows) {
     constexpr uint32_t kUsersLoggedOn = 1191;
     constexpr uint32_t kAccessDenied = 5;
     constexpr uint32_t kShutdownInProgress = 1115;
+    constexpr uint32_t kNotImplemented = 120; // what Windows returns, ERROR_CALL_NOT_IMPLEMENTED
     const struct {
         const char* Name;
         bool Found;
@@ -23,7 +24,7 @@ TEST(ShutdownRoute, OnlyAMissingCallFallsBackToExitWindows) {
         {"other people signed in", true, kUsersLoggedOn, ShutdownRoute::Refused},
         {"no privilege", true, kAccessDenied, ShutdownRoute::Refused},
         {"a shutdown under way", true, kShutdownInProgress, ShutdownRoute::Refused},
-        {"not implemented", true, kCallNotImplemented, ShutdownRoute::AskExitWindowsInstead},
+        {"not implemented", true, kNotImplemented, ShutdownRoute::AskExitWindowsInstead},
         {"not exported", false, 0, ShutdownRoute::AskExitWindowsInstead},
     };
     for (const auto& c : cases) {

@@ -119,6 +119,24 @@ TEST(WindowText, TheReasonToKeepAwakeNamesTheSourceFile) {
     }
 }
 
+// While a run goes the drop frame is hidden, so no second file can start one,
+// and Stop, the status and the bar stand in its place; the options stay.
+TEST(Layout, TheDropFrameIsHiddenWhileARunGoes) {
+    const struct {
+        Control What;
+        bool Idle;
+        bool Busy;
+    } cases[] = {
+        {Control::Opt2Pass, true, true}, {Control::OptOverwrite, true, true},
+        {Control::Drop, true, false},    {Control::Stop, false, true},
+        {Control::Status, false, true},  {Control::Progress, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownIn(c.What, WindowLayout::Idle), c.Idle) << static_cast<int>(c.What);
+        EXPECT_EQ(ShownIn(c.What, WindowLayout::Busy), c.Busy) << static_cast<int>(c.What);
+    }
+}
+
 TEST(Layout, ControlsAtNinetySixDpiAreFifteenTwipsAPixel) {
     EXPECT_EQ(TwipsToPixels(kClientTwips.Width, 96), 225);
     EXPECT_EQ(TwipsToPixels(kClientTwips.Height, 96), 209);

@@ -210,6 +210,31 @@ TEST(WindowLongEncodeTest, AnEncoderThatEndsWithoutSayingSoIsReported) {
     EXPECT_TRUE(NoBoxShows(tool));
 }
 
+// An encoder that writes ERROR and exits leaves its box open, maybe all
+// night: from its exit on the session may end, and what the run held of the
+// system goes (which Wine refuses to take at all), though the box stays
+// until it is answered.
+TEST(WindowLongEncodeTest, AnEncoderThatExitsUnderItsErrorBoxHoldsTheSessionNoLonger) {
+    ToolSession tool;
+    ASSERT_EQ(tool.StartFailure(), "");
+    ASSERT_TRUE(DropScript(tool, L"clip.avs",
+                           "write ENC_START 1 10\nwrite ERROR :Disk full\nwait-file go\nexit 1\n"));
+    const MessageBoxInfo box = WaitForMessageBox(tool.ProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(tool.Send(WM_QUERYENDSESSION, 0, 0), FALSE) << "while the encoder runs";
+    tool.Send(WM_ENDSESSION, FALSE, 0);
+    tool.WriteFile(L"go", "");
+    EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return tool.Send(WM_QUERYENDSESSION, 0, 0) == TRUE; }))
+        << "the session is held for an encoder that has exited";
+    tool.Send(WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(::IsWindow(box.Window));
+    ASSERT_TRUE(PressBoxButton(box, IDOK));
+    // It said why with ERROR: no other box follows.
+    EXPECT_TRUE(WaitUntil([&] { return tool.IsIdle(); })) << tool.VisibleControls();
+    EXPECT_TRUE(NoBoxShows(tool));
+}
+
 TEST(WindowLongEncodeTest, LowPriorityAppliesAtOnceAndToLaterRuns) {
     ToolSession tool;
     ASSERT_EQ(tool.StartFailure(), "");

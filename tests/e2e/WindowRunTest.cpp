@@ -216,6 +216,58 @@ TEST(WindowRunTest, TheEncoderGoesOnWhileABoxIsOpenAndItsOutputIsHandledAfter) {
     EXPECT_TRUE(NoBoxShows(tool));
 }
 
+// The system menu's loop and a move by the caption are the system's own,
+// where no poll of the run comes: the encoder goes on there all the same, its
+// output kept as under a box and handled once the loop has ended.
+TEST(WindowRunTest, TheEncoderGoesOnWhileTheSystemMenuIsOpenOrTheWindowMoves) {
+    const struct {
+        const char* Name;
+        WPARAM Command;
+        LPARAM Key;
+        DWORD Flag; // of the tool's thread while its loop runs
+        UINT EndMessage;
+        WPARAM EndKey;
+    } loops[] = {{"the system menu", SC_KEYMENU, L' ', GUI_INMENUMODE, WM_CANCELMODE, 0},
+                 {"a move", SC_MOVE, 0, GUI_INMOVESIZE, WM_KEYDOWN, VK_RETURN}};
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.Name);
+        ToolSession tool;
+        ASSERT_EQ(tool.StartFailure(), "");
+        ASSERT_TRUE(StartRun(tool,
+                             "write ENC_START 1 120000\nwrite PASS_START\nwrite PROGRESS 1 1 25 0\n"
+                             "wait-file go\n"
+                             "flood 120000 PROGRESS {i} 12940000 29.97 65000\n"
+                             "write PASS_END\nwrite ENC_END\n",
+                             L"Frame 1/120000"));
+        const DWORD thread = ::GetWindowThreadProcessId(tool.Window(), nullptr);
+        const auto inLoop = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return ::GetGUIThreadInfo(thread, &info) && (info.flags & loop.Flag) != 0;
+        };
+        ASSERT_TRUE(BringToFront(tool.Window()));
+        ::PostMessageW(tool.Window(), WM_SYSCOMMAND, loop.Command, loop.Key);
+        ASSERT_TRUE(WaitUntil(inLoop)) << "the loop did not start";
+        tool.WriteFile(L"go", "");
+        // 4.8 MB, many times what the pipe holds.
+        EXPECT_TRUE(WaitUntil([&] { return tool.RunningEncoders().empty(); }))
+            << "the encoder waited for the loop";
+        EXPECT_TRUE(inLoop()) << "the loop ended before the encoder";
+        EXPECT_EQ(tool.StatusText().substr(0, 31), L"\r\nPass 1/1 (0%)\r\nFrame 1/120000")
+            << "a poll came within the loop";
+        // The menu ends as when another window takes the foreground; the move
+        // loop reads its keys from the thread's queue.
+        ::PostMessageW(tool.Window(), loop.EndMessage, loop.EndKey, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !inLoop(); })) << "the loop stays";
+        const MessageBoxInfo done = WaitForMessageBox(tool.ProcessId());
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done.Title, L"Done");
+        EXPECT_EQ(tool.StatusText(), L"\r\n\r\nPass 1/1\r\nComplete");
+        ASSERT_TRUE(PressBoxButton(done, IDOK));
+        ASSERT_TRUE(tool.WaitForIdle());
+    }
+}
+
 // One window, one run after the other: each run starts from fresh counters.
 TEST(WindowRunTest, AMalformedMessageEndsTheRunWithAnErrorBoxAndNoDoneBox) {
     ToolSession tool;

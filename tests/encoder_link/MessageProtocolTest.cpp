@@ -601,6 +601,94 @@ TEST(AnsiBoundary, ASingleByteCodePageCutsNothing) {
     }
 }
 
+// Code page 1252 as far as these tests need it: 0x80 is the euro sign, and
+// every other byte of 0x80 or more a character of its own outside ASCII. It
+// remembers what it was asked to convert.
+struct Fake1252 final : CodePageConverter {
+    static wchar_t Of(unsigned char byte) {
+        return byte == 0x80  ? L'\x20ac'
+               : byte < 0x80 ? static_cast<wchar_t>(byte)
+                             : static_cast<wchar_t>(0x2000 + byte);
+    }
+    std::wstring ToWide(const char* bytes, std::size_t size) const override {
+        Asked.emplace_back(bytes, size);
+        std::wstring wide;
+        for (std::size_t i = 0; i < size; ++i) {
+            wide += Of(static_cast<unsigned char>(bytes[i]));
+        }
+        return wide;
+    }
+    mutable std::vector<std::string> Asked;
+};
+
+// Every byte of 0x80 or more goes to the code page, wherever it lies against
+// the scan's and the widening's blocks of 16; every ASCII byte keeps its place.
+TEST(DecodeAnsi, EveryByteFrom0x80UpTakesTheCodePagesPath) {
+    const CodePageLayout singleByte;
+    const Fake1252 cp1252;
+    std::string pending;
+    std::wstring text = L"left from the last read";
+    const std::string line = std::string("ERROR :Cost \x80") + "5\r\n";
+    DecodeAnsi(singleByte, cp1252, pending, line.data(), line.size(), text);
+    EXPECT_EQ(text, L"ERROR :Cost \x20ac"
+                    L"5\r\n");
+    EXPECT_EQ(cp1252.Asked, (std::vector<std::string>{"\x80"
+                                                      "5"}));
+
+    std::string ascii;
+    for (int i = 0; i < 40; ++i) {
+        ascii += static_cast<char>(0x20 + (i * 7) % 0x5f);
+    }
+    // Alone, where the span starts and ends at it, and after one at the start,
+    // where only the span's end finds it.
+    for (const bool leading : {false, true}) {
+        for (unsigned byte = 0x80; byte <= 0xff; ++byte) {
+            for (std::size_t place = leading ? 1 : 0; place < ascii.size(); ++place) {
+                std::string bytes = ascii;
+                std::wstring expected(ascii.begin(), ascii.end());
+                const std::size_t begin = leading ? 0 : place;
+                if (leading) {
+                    bytes[0] = '\xe9';
+                    expected[0] = Fake1252::Of(0xe9);
+                }
+                bytes[place] = static_cast<char>(byte);
+                expected[place] = Fake1252::Of(static_cast<unsigned char>(byte));
+                cp1252.Asked.clear();
+                DecodeAnsi(singleByte, cp1252, pending, bytes.data(), bytes.size(), text);
+                ASSERT_EQ(text, expected) << std::hex << byte << " at " << std::dec << place;
+                ASSERT_EQ(cp1252.Asked.size(), 1u);
+                EXPECT_EQ(cp1252.Asked[0], bytes.substr(begin, place + 2 - begin));
+            }
+        }
+    }
+    cp1252.Asked.clear();
+    DecodeAnsi(singleByte, cp1252, pending, ascii.data(), ascii.size(), text);
+    EXPECT_EQ(text, std::wstring(ascii.begin(), ascii.end()));
+    EXPECT_TRUE(cp1252.Asked.empty()) << "ASCII needs no call of the system";
+    EXPECT_TRUE(pending.empty());
+}
+
+// A character that a read cuts waits for the next, and goes to the code page whole.
+TEST(DecodeAnsi, ACutCharacterWaitsForTheNextRead) {
+    CodePageLayout utf8;
+    utf8.Utf8 = true;
+    const Fake1252 converter; // each byte on its own: enough to see what it was given
+    std::string pending;
+    std::wstring text;
+    DecodeAnsi(utf8, converter, pending, "ab\xe2\x82", 4, text);
+    EXPECT_EQ(text, L"ab");
+    EXPECT_EQ(pending, "\xe2\x82");
+    DecodeAnsi(utf8, converter, pending,
+               "\xac"
+               "cd",
+               3, text);
+    EXPECT_EQ(text.size(), 5u);
+    EXPECT_EQ(text.substr(3), L"cd");
+    EXPECT_EQ(converter.Asked, (std::vector<std::string>{"\xe2\x82\xac"
+                                                         "c"}));
+    EXPECT_TRUE(pending.empty());
+}
+
 TEST(ExactConversion, UsesOnlyWhatTheCodePageAllows) {
     struct Case {
         unsigned CodePage;

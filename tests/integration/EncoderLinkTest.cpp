@@ -657,12 +657,26 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
             link.KeepOutput();
             EXPECT_EQ(link.KeptSize(), kept) << "kept past the bound";
             EXPECT_TRUE(link.IsEncoderRunning()) << "it wrote past the bound into the pipe";
+            EXPECT_FALSE(link.HasExited());
         } else {
             EXPECT_FALSE(link.IsEncoderRunning()) << "it waited for the tool";
+            EXPECT_TRUE(link.HasExited());
         }
-        // The box closes; the lines come as the run reads them.
         Lines lines;
         LineViews views;
+        if (c.Bounded) {
+            // A box opens while the last one's output still drains: the
+            // store takes no more memory than the bound and one read.
+            for (int i = 0; i < 64 && link.ReadLines(views); ++i) {
+                lines.insert(lines.end(), views.begin(), views.end());
+            }
+            for (int i = 0; i < 16; ++i) {
+                link.KeepOutput();
+                ::Sleep(5);
+            }
+            EXPECT_LE(link.KeptMemory(), EncoderLink::kKeptLimit + EncoderPipe::kReadSize);
+        }
+        // The box closes; the lines come as the run reads them.
         while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
             lines.insert(lines.end(), views.begin(), views.end());
             ::WaitForSingleObject(static_cast<HANDLE>(link.OutputEvent()), 100);
@@ -1293,6 +1307,29 @@ bool WindowAnswers(uint32_t window, DWORD timeoutMs) {
                                  0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
+// A pause that takes hold of nothing says so: here an encoder that has
+// exited, which the run may not have noticed yet, and neither a debugger nor
+// a suspension can hold.
+TEST_F(EncoderLinkTest, APauseThatHoldsNothingFails) {
+    EncoderLink link;
+    EXPECT_FALSE(link.HasExited()) << "before a start";
+    EXPECT_FALSE(link.SuspendEncoder());
+    link.StartEncoder(StandInPath(), Script("write ENC_END\r\n"), L"-x l");
+    const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
+    while (link.IsEncoderRunning() && ::GetTickCount64() < giveUp) {
+        ::Sleep(10);
+    }
+    EXPECT_TRUE(link.HasExited()) << "with its last line still to be read";
+    EXPECT_FALSE(link.SuspendEncoder());
+    EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+    Lines lines;
+    LineViews views;
+    while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
+        lines.insert(lines.end(), views.begin(), views.end());
+    }
+    EXPECT_EQ(lines, (Lines{L"ENC_END"}));
+}
+
 TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEveryEnd) {
     // Both builds of the stand-in where this build carries both and Windows
     // runs both: a 64-bit encoder cannot have a 32-bit tool as its debugger.
@@ -1316,10 +1353,10 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         EXPECT_FALSE(HasDebugger(link.Process()));
         for (const char* round : {"the first pause", "a pause after a resume"}) {
             SCOPED_TRACE(round);
-            link.SuspendEncoder();
+            EXPECT_TRUE(link.SuspendEncoder());
             EXPECT_EQ(link.PauseWayTaken(), way);
             EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
-            link.SuspendEncoder(); // held already: nothing changes
+            EXPECT_TRUE(link.SuspendEncoder()); // held already: nothing changes
             EXPECT_EQ(link.PauseWayTaken(), way);
             while (LinesCome(link, 200)) {
             }

@@ -5,7 +5,8 @@
 // wait says, as output arrives between polls. Close requests are answered as
 // DeliverCloseRequests says. What is done to the encoder's process goes to
 // Controls, in order: "priority low", "priority normal", "suspend", "resume",
-// "request N" (a close request to window N) and "close".
+// "request N" (a close request to window N), "suspend failed" and "close".
+// Exited says that the encoder's process has ended before its last read.
 //
 // Like the real link, it answers the exit code only between the read that
 // reported the encoder's end and CloseEncoder (before, the process still
@@ -38,6 +39,8 @@ struct ScriptedPort : EncoderPort {
     std::vector<uint32_t> Requests; // the window of every close request
     std::vector<std::wstring> Controls;
     bool Suspended = false;
+    bool FailSuspend = false; // the encoder cannot be paused
+    bool Exited = false;      // its process has ended, whatever is still to be read
     uint32_t ExitCodeValue = 0;
     // Whether the encoder's window takes the close request to `window`.
     std::function<bool(uint32_t window)> DeliverCloseRequests = [](uint32_t window) {
@@ -49,6 +52,7 @@ struct ScriptedPort : EncoderPort {
         Started = exePath + L"|" + sourcePath + L"|" + options;
         open_ = true; // what a start made before a failure stays for CloseEncoder
         ended_ = false;
+        Exited = false;
         if (FailStart) {
             throw EncodeError{513,
                               L"Unable to create the process, make sure the EXE path is correct."};
@@ -88,9 +92,14 @@ struct ScriptedPort : EncoderPort {
     void SetLowPriority(bool low) noexcept override {
         Controls.push_back(low ? L"priority low" : L"priority normal");
     }
-    void SuspendEncoder() override {
+    bool SuspendEncoder() override {
+        if (FailSuspend) {
+            Controls.push_back(L"suspend failed");
+            return false;
+        }
         Suspended = true;
         Controls.push_back(L"suspend");
+        return true;
     }
     void ResumeEncoder() noexcept override {
         if (Suspended) {
@@ -98,6 +107,7 @@ struct ScriptedPort : EncoderPort {
             Controls.push_back(L"resume");
         }
     }
+    bool HasExited() const noexcept override { return open_ && (Exited || ended_); }
     uint32_t ExitCode() const noexcept override {
         if (!open_) {
             return 0; // no process handle to ask
