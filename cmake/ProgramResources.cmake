@@ -10,9 +10,13 @@ else()
     set(TOLVANE_MANIFEST_ARCH amd64)
 endif()
 
-# The program's resources: the version information and the manifest, with
-# the numbers of the CMake project, added to `target`. The shipped program
-# and the tests' build of it without the DLL search restriction share them.
+# The program's icon, drawn by scripts/make-icon.py.
+set(TOLVANE_ICON ${CMAKE_SOURCE_DIR}/app/TolvaneDrop.ico)
+
+# The program's resources: the icon, the version information and the
+# manifest, with the numbers of the CMake project, added to `target`. The
+# shipped program and the tests' build of it without the DLL search
+# restriction share them.
 function(tolvane_program_resources target)
     # The version text of the string table: major, then the minor with two digits ("0.04").
     if(PROJECT_VERSION_MINOR LESS 10)
@@ -26,9 +30,9 @@ function(tolvane_program_resources target)
         ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
     # The resource compiler reports no files that the script takes in: a
-    # changed manifest must still rebuild the resources.
+    # changed manifest or icon must still rebuild the resources.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES
-        OBJECT_DEPENDS ${TOLVANE_MANIFEST})
+        OBJECT_DEPENDS "${TOLVANE_MANIFEST};${TOLVANE_ICON}")
     tolvane_manifest_from_resources(${target})
 endfunction()
 

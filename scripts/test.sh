@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format of the C++ files and that the
-# workflows of .github/workflows are valid, builds the native core, the 32-bit
+# Installs what is missing, checks the format of the C++ files, that the
+# committed icon is what its script draws and that the workflows of
+# .github/workflows are valid, builds the native core, the 32-bit
 # and the x64 Windows builds, and runs every test: the core under ASan and
 # UBSan with a bounded fuzz run; the Windows programs under Wine, each run in
 # a prefix and on a virtual X display of its own, side by side: the x64 build
@@ -42,6 +43,9 @@ fi
 status=0
 echo "== format (clang-format 14) =="
 bash scripts/check-format.sh || status=1
+
+echo "== icon (app/TolvaneDrop.ico drawn by scripts/make-icon.py) =="
+python3 scripts/make-icon.py --check || status=1
 
 echo "== workflows (action-validator) =="
 bash scripts/check-workflows.sh || status=1

@@ -1,5 +1,19 @@
 #include "win32/WindowHelpers.h"
 
+namespace {
+
+// The module's icon at a size of the system metrics, or null. Loaded, not
+// shared: the documentation warns against LR_SHARED for sizes other than the
+// standard ones, and the small icon's is 20 or 24 pixels at 125 or 150 %. A
+// class keeps its icons for the process's life.
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric),
+                                           ::GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
+} // namespace
+
 bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
                          HBRUSH background, int extraBytes) {
     WNDCLASSEXW windowClass{};
@@ -10,7 +24,12 @@ bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
     windowClass.lpfnWndProc = procedure;
     windowClass.cbWndExtra = extraBytes;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+    if (windowClass.hIcon == nullptr) {
+        windowClass.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    } else {
+        windowClass.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    }
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = background;
     windowClass.lpszClassName = name;

@@ -3,9 +3,14 @@
 
 #include <windows.h>
 
+// The program's icon among the module's resources (app/TolvaneDrop.rc.in).
+constexpr int kProgramIconId = 1;
+
 // Registers a window class of the program once; true when it is registered
 // (also when it already was). No background brush means the class paints
-// every pixel itself.
+// every pixel itself. Its windows show the module's icon, kProgramIconId, at
+// the sizes of the system's DPI, or Windows' generic one where the module
+// has none.
 bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
                          HBRUSH background = nullptr, int extraBytes = 0);
 

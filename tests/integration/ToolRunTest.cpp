@@ -12,6 +12,10 @@
 #include "encoder_link/EncoderLink.h"
 #include "progress_bar/ProgressBar.h"
 
+#include "win32/ScopedWin32.h"
+#include "win32/WindowHelpers.h"
+
+#include "DrawnImage.h"
 #include "RecordingTaskbarList.h"
 #include "RedirectedFunction.h"
 
@@ -159,6 +163,81 @@ TEST(ToolRun, TheAccessibilityLibraryStaysLoadedOnceTheBarHasAnswered) {
         ::FreeLibrary(oleacc); // more than anyone could hold
     }
     EXPECT_EQ(::GetModuleHandleW(L"oleacc.dll"), oleacc) << "oleacc.dll was unloaded";
+}
+
+// An icon drawn on black at its own size, which is the image's.
+ScreenImage IconImage(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+        return {};
+    }
+    const ScopedBitmap colour(info.hbmColor);
+    const ScopedBitmap mask(info.hbmMask);
+    BITMAP bitmap{};
+    ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    const ScopedGetDC screen(nullptr);
+    return DrawnImage(screen.get(), bitmap.bmWidth, bitmap.bmHeight, [&](HDC dc) {
+        ::DrawIconEx(dc, 0, 0, icon, bitmap.bmWidth, bitmap.bmHeight, 0, nullptr, DI_NORMAL);
+    });
+}
+
+// The icon that the shell shows for a window, as it looks for it: the
+// window's own, else its class's.
+HICON ShownIcon(HWND window, WPARAM kind, int classIndex) {
+    const LRESULT own = ::SendMessageW(window, WM_GETICON, kind, 0);
+    return own != 0 ? reinterpret_cast<HICON>(own)
+                    : reinterpret_cast<HICON>(::GetClassLongPtrW(window, classIndex));
+}
+
+// The caption, Alt+Tab and the taskbar button show the program's icon, the
+// big one and the small one each at the size of the system's DPI: not
+// Windows' generic icon, nor one size scaled for the other. This test program
+// carries the program's icon.
+TEST(ToolRun, TheWindowShowsTheProgramsIconAtTheSystemsSizes) {
+    RecordingTaskbarList taskbar;
+    EncoderLink encoder;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    inLoop = [&] {
+        const HWND window = ToolWindow();
+        if (window == nullptr) {
+            return false;
+        }
+        bigIcon = ShownIcon(window, ICON_BIG, GCLP_HICON);
+        smallIcon = ShownIcon(window, ICON_SMALL, GCLP_HICONSM);
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return true;
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, InLoop);
+    RunTolvaneDrop(::GetModuleHandleW(nullptr), SW_SHOWNORMAL, encoder, taskbar.Source());
+    ::KillTimer(nullptr, timer);
+    inLoop = nullptr;
+
+    const struct {
+        const char* Name;
+        HICON Icon;
+        int Width;
+        int Height;
+    } cases[] = {
+        {"big", bigIcon, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)},
+        {"small", smallIcon, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ScreenImage shown = IconImage(c.Icon);
+        ASSERT_EQ(shown.Width, c.Width);
+        ASSERT_EQ(shown.Height, c.Height);
+        // The program's image of that size, as the module holds it.
+        const HICON own = static_cast<HICON>(
+            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                         c.Width, c.Height, LR_DEFAULTCOLOR));
+        ASSERT_NE(own, nullptr);
+        const ScreenImage expected = IconImage(own);
+        ::DestroyIcon(own);
+        EXPECT_EQ(shown.Pixels, expected.Pixels) << "the window shows another icon";
+        const ScreenImage generic = IconImage(::LoadIconW(nullptr, IDI_APPLICATION));
+        EXPECT_NE(shown.Pixels, generic.Pixels) << "the window shows Windows' generic icon";
+    }
 }
 
 // The calls of ChangeWindowMessageFilterEx that reached user32, and whether

@@ -1,0 +1,82 @@
+# Fails unless the executable carries the program's icon: the icon file holds
+# the six sizes 16, 20, 24, 32, 48 and 256 (that one as a PNG, the others as
+# 32-bit bitmaps), the executable an icon group of those sizes and every
+# image of the file unchanged, and (read back with windres, where there is
+# one) the group is the module's icon 1, the one the window classes load.
+# cmake -DEXE=TolvaneDrop.exe -DICON=app/TolvaneDrop.ico [-DWINDRES=...] -P CheckIcon.cmake
+cmake_minimum_required(VERSION 3.16)
+
+# The little-endian number of `length` bytes at byte `offset` of a hex text.
+function(read_le hex offset length out)
+    set(value 0)
+    math(EXPR last "${offset} + ${length} - 1")
+    foreach(i RANGE ${last} ${offset} -1)
+        math(EXPR at "${i} * 2")
+        string(SUBSTRING "${hex}" ${at} 2 byte)
+        math(EXPR value "${value} * 256 + 0x${byte}")
+    endforeach()
+    set(${out} ${value} PARENT_SCOPE)
+endfunction()
+
+file(READ ${ICON} icon HEX)
+read_le("${icon}" 0 4 header)
+read_le("${icon}" 4 2 count)
+if(NOT header EQUAL 65536) # reserved 0, type 1: an icon
+    message(FATAL_ERROR "${ICON} is no icon file")
+endif()
+file(READ ${EXE} exe HEX)
+set(sizes "")
+# The group directory as the resource compiler writes it from the file's:
+# each entry's first 12 bytes as they are, the image's offset replaced by a
+# resource number of 2 bytes.
+set(group "00000100")
+string(SUBSTRING "${icon}" 8 4 count_hex)
+string(APPEND group "${count_hex}")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    math(EXPR entry "6 + 16 * ${i}")
+    read_le("${icon}" ${entry} 1 width)
+    if(width EQUAL 0)
+        set(width 256)
+    endif()
+    list(APPEND sizes ${width})
+    math(EXPR entry_hex "${entry} * 2")
+    string(SUBSTRING "${icon}" ${entry_hex} 24 entry_start)
+    string(APPEND group "${entry_start}....")
+    math(EXPR length_at "${entry} + 8")
+    math(EXPR offset_at "${entry} + 12")
+    read_le("${icon}" ${length_at} 4 length)
+    read_le("${icon}" ${offset_at} 4 offset)
+    math(EXPR from "${offset} * 2")
+    math(EXPR digits "${length} * 2")
+    string(SUBSTRING "${icon}" ${from} ${digits} image)
+    string(SUBSTRING "${image}" 0 8 signature)
+    if(width EQUAL 256 AND NOT signature STREQUAL "89504e47")
+        message(FATAL_ERROR "the 256-pixel image of ${ICON} is not a PNG")
+    elseif(NOT width EQUAL 256 AND NOT signature STREQUAL "28000000")
+        message(FATAL_ERROR "the ${width}-pixel image of ${ICON} is not a bitmap")
+    endif()
+    string(FIND "${exe}" "${image}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "${EXE} does not carry the ${width}-pixel image of ${ICON}")
+    endif()
+endforeach()
+if(NOT sizes STREQUAL "16;20;24;32;48;256")
+    message(FATAL_ERROR "${ICON} holds the sizes ${sizes}, not 16, 20, 24, 32, 48 and 256")
+endif()
+if(NOT exe MATCHES "${group}")
+    message(FATAL_ERROR "${EXE} has no icon group of the sizes ${sizes}")
+endif()
+
+if(WINDRES)
+    execute_process(COMMAND ${WINDRES} -J coff -O rc -i ${EXE}
+        OUTPUT_VARIABLE script RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "windres cannot read the resources of ${EXE}: ${errors}")
+    endif()
+    string(REGEX MATCHALL "\n[^ \n]+ 14 " groups "${script}")
+    if(NOT groups STREQUAL "\n1 14 ")
+        message(FATAL_ERROR "${EXE} has the icon groups [${groups}], not icon 1 alone")
+    endif()
+endif()
+message(STATUS "${EXE}: icon 1 of ${sizes} pixels")
