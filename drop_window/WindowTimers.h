@@ -10,6 +10,7 @@ constexpr UINT kStartDelayMs = 100;
 // that follows an end that every program allowed.
 constexpr UINT_PTR kSessionQueryTimer = 2;
 constexpr UINT kSessionQueryDelayMs = 5000;
-// While a box is open during a run: 64 KiB of the pipe every 50 ms at least.
+// While a box is open during a run: each firing takes what the pipe holds,
+// up to EncoderLink::kKeptPerCall.
 constexpr UINT_PTR kKeepOutputTimer = 3;
 constexpr UINT kKeepOutputMs = 50;

@@ -83,7 +83,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     MainControls controls_;
     FocusKeeper focusKeeper_;
     RunDisplay display_;
-    PollTimer pollTimer_{0.120}; // two polls are never closer than 120 ms
+    PollTimer pollTimer_{kPollIntervalSeconds};
 
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer

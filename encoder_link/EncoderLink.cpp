@@ -29,9 +29,6 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
 }
 
 void EncoderLink::KeepOutput() noexcept {
-    // A slice at a time, so that a flood leaves the box that is open its
-    // messages; the rest waits in the pipe for the next call.
-    constexpr std::size_t kKeptPerCall = 1u << 20;
     std::size_t taken = 0;
     try {
         DWORD received = 0;

@@ -61,7 +61,10 @@ class EncoderLink final : public EncoderPort {
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
-    // The most that KeepOutput keeps: 16 MiB, hours of progress lines.
+    // The most one KeepOutput call takes: a slice at a time, so that a flood
+    // leaves the box that is open its messages; the rest waits in the pipe.
+    static constexpr std::size_t kKeptPerCall = 1u << 20;
+    // The most that KeepOutput keeps: hours of progress lines.
     static constexpr std::size_t kKeptLimit = 16u << 20;
     // What KeepOutput keeps and ReadLines has not handed out yet.
     std::size_t KeptSize() const { return kept_.Unread(); }

@@ -9,6 +9,9 @@
 
 #include <string>
 
+// Two polls of the encoder are never closer than this.
+constexpr double kPollIntervalSeconds = 0.120;
+
 // How a wait for the next poll ended.
 enum class PollWait {
     PollDue,       // the next poll is due
@@ -58,7 +61,7 @@ class RunWindow {
     virtual void CancelCountdown() {}
 
     // Lets the window handle its events until the next poll is due, at least
-    // 120 ms after the last one, or until `outputEvent` (a Windows event
+    // kPollIntervalSeconds after the last one, or until `outputEvent` (a Windows event
     // handle, or null) is set. After OutputArrived the next call goes on with
     // the same wait.
     virtual PollWait WaitForNextPoll(void* outputEvent) = 0;

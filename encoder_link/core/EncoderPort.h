@@ -13,7 +13,8 @@ class EncoderPort {
     virtual ~EncoderPort() = default;
 
     // Lets go of an earlier run's encoder, then starts a new one without a
-    // console window. Throws EncodeError (513); what was made before a
+    // console window. Throws EncodeError
+    // (kEncoderLinkErrorNumber); what was made before a
     // failure stays for CloseEncoder.
     virtual void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
                               const std::wstring& options) = 0;
