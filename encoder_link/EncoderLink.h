@@ -50,8 +50,6 @@ class EncoderLink final : public EncoderPort {
     // nothing is left.
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
-    // How the encoder is held now: None while it is not paused.
-    PauseWay PauseWayTaken() const { return pause_.Way(); }
 
     // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
@@ -72,7 +70,7 @@ class EncoderLink final : public EncoderPort {
     std::size_t KeptMemory() const { return kept_.Memory(); }
 
   private:
-    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+    friend struct EncoderLinkAccess; // the tests' look at the standard handles and the pause
 
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;

@@ -26,9 +26,6 @@ class EncodeRun {
 
     // What the next run starts: the encoder's path (set at window load), the
     // dropped file and the options of the check boxes (set at the drop).
-    const std::wstring& ExePath() const { return exePath_; }
-    const std::wstring& SourceFile() const { return sourceFile_; }
-    const std::wstring& Options() const { return options_; }
     void SetExePath(std::wstring exePath);
     void SetNextRun(std::wstring sourceFile, std::wstring options);
 
@@ -50,9 +47,6 @@ class EncodeRun {
     // reached the window's boundary.
     void ShowNotice(const wchar_t* text, const wchar_t* title);
     void ShowFault(const wchar_t* text);
-
-    // Resets the counters and switches the window to its busy layout.
-    void ShowBusy();
 
     // The separator of the user's regional format after a change: the
     // messages and status texts from the next one on follow it.
@@ -95,6 +89,11 @@ class EncodeRun {
     void LetGo() noexcept;
 
   private:
+    friend struct EncodeRunAccess; // the tests' look at the next run's file
+
+    // Resets the counters and switches the window to its busy layout.
+    void ShowBusy();
+
     enum class Box { EncoderError, RunFailure, Info };
     // For the life of each box: the first to open during a run starts the
     // window's KeepOutput calls, and the last to close stops them.

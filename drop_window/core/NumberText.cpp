@@ -121,8 +121,7 @@ NumberFault ParseWhole(std::wstring_view text, uint32_t positiveLimit, uint32_t 
 
 } // namespace
 
-NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
-                       int32_t& value) {
+NumberFault ParseInt32(std::wstring_view text, int32_t& value) {
     bool negative = false;
     uint32_t magnitude = 0;
     const NumberFault fault = ParseWhole(text, 2147483647u, 2147483648u, negative, magnitude);

@@ -19,8 +19,7 @@ std::wstring FormatTime(int32_t milliseconds);
 // numbers of at most 15 digits without an exponent, are read where they lie,
 // without copying the text.
 enum class NumberFault { None, NotANumber, Overflow };
-NumberFault ParseInt32(std::wstring_view text, const std::wstring& decimalSeparator,
-                       int32_t& value);
+NumberFault ParseInt32(std::wstring_view text, int32_t& value);
 // A window handle, which is 32 bits wide: written signed or unsigned, from
 // -2147483648 to 4294967295; a negative one is its two's complement.
 NumberFault ParseWindowHandle(std::wstring_view text, uint32_t& value);

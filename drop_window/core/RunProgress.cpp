@@ -79,8 +79,7 @@ bool RunProgress::HandleMessage(const EncoderMessage& message) {
     const std::wstring_view command = message.Command;
     auto Int = [&](int32_t index) {
         int32_t value = 0;
-        CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
-                    kWholeNumberKind, message);
+        CheckNumber(ParseInt32(Arg(message, index), value), index, kWholeNumberKind, message);
         return value;
     };
 

@@ -3,6 +3,7 @@
 
 #include "drop_window/core/EncodeRun.h"
 
+#include "EncodeRunAccess.h"
 #include "RecordingHolds.h"
 #include "RecordingPower.h"
 #include "RecordingWindow.h"
@@ -322,7 +323,7 @@ TEST_F(Running, DropArmsTheTimerWhoseFiringStartsTheRunOnTheDroppedFile) {
     };
     run.ShowNotice(L"Dedicated", L"Hidden");
     window.UnderBox = [](const std::wstring&) {};
-    EXPECT_EQ(run.SourceFile(), L"C:\\clips\\second.avs");
+    EXPECT_EQ(EncodeRunAccess::SourceFile(run), L"C:\\clips\\second.avs");
     EXPECT_EQ(Kinds(), (std::vector<std::wstring>{L"arm", L"arm", L"info"}));
     port.Polls = {{L"ENC_END"}};
     run.Carry(lifecycle.StartTimerFired());

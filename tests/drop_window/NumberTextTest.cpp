@@ -90,7 +90,7 @@ TEST(ParseNumbers, WholeNumbersAreStrictDecimal32Bit) {
     };
     for (const auto& c : cases) {
         int32_t value = 0;
-        EXPECT_EQ(ParseInt32(c.Text, L".", value), c.Fault) << c.Text;
+        EXPECT_EQ(ParseInt32(c.Text, value), c.Fault) << c.Text;
         if (c.Fault == NumberFault::None) {
             EXPECT_EQ(value, c.Value) << c.Text;
         }

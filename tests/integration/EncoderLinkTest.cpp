@@ -1321,7 +1321,7 @@ TEST_F(EncoderLinkTest, APauseThatHoldsNothingFails) {
     }
     EXPECT_TRUE(link.HasExited()) << "with its last line still to be read";
     EXPECT_FALSE(link.SuspendEncoder());
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+    EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
     Lines lines;
     LineViews views;
     while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
@@ -1349,15 +1349,15 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         const PauseWay way = WayToHold(link.Process());
         EXPECT_EQ(way, CanDebug(bits) ? PauseWay::Debugger : PauseWay::Suspension);
         const bool asDebugger = way == PauseWay::Debugger;
-        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
         EXPECT_FALSE(HasDebugger(link.Process()));
         for (const char* round : {"the first pause", "a pause after a resume"}) {
             SCOPED_TRACE(round);
             EXPECT_TRUE(link.SuspendEncoder());
-            EXPECT_EQ(link.PauseWayTaken(), way);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), way);
             EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
             EXPECT_TRUE(link.SuspendEncoder()); // held already: nothing changes
-            EXPECT_EQ(link.PauseWayTaken(), way);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), way);
             while (LinesCome(link, 200)) {
             }
             const std::optional<std::string> before = ReadWholeFile(tick);
@@ -1366,7 +1366,7 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
             EXPECT_TRUE(link.IsEncoderRunning());
 
             link.ResumeEncoder();
-            EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
             EXPECT_FALSE(HasDebugger(link.Process())) << "the tool is still its debugger";
             EXPECT_TRUE(LinesCome(link, kGiveUpMs));
         }
@@ -1380,11 +1380,11 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         ASSERT_NE(otherWindow, 0u);
         link.SuspendEncoder();
         other.SuspendEncoder();
-        EXPECT_EQ(other.PauseWayTaken(), way);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(other), way);
         EXPECT_FALSE(WindowAnswers(otherWindow, 300)) << "the paused encoder answered";
         ReleaseEveryPause();
-        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
-        EXPECT_EQ(other.PauseWayTaken(), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(other), PauseWay::None);
         EXPECT_FALSE(HasDebugger(other.Process()));
         EXPECT_TRUE(WindowAnswers(otherWindow, static_cast<DWORD>(kGiveUpMs)));
         EXPECT_TRUE(LinesCome(link, kGiveUpMs));
@@ -1503,7 +1503,7 @@ TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
     const ForeignDebugger debugger({processId, otherId});
 
     link.SuspendEncoder();
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::Suspension);
+    EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::Suspension);
     EXPECT_TRUE(AllAre(SuspendCounts(processId), true));
     EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
     // What it wrote before is read, a read at a time; then it writes nothing more.
