@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode, one-shot
+constexpr UINT_PTR tmrStartEncode = 1; // one-shot
 constexpr UINT kStartDelayMs = 100;
 // One-shot, after the session's query: long enough for the WM_ENDSESSION
 // that follows an end that every program allowed.

@@ -84,7 +84,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (message) {
     case WM_TIMER:
-        if (wParam == kStartTimer) {
+        if (wParam == tmrStartEncode) {
             run_.Carry(lifecycle_.StartTimerFired());
             return 0;
         }
@@ -175,7 +175,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ::RevokeDragDrop(hwnd_);
             dropRegistered_ = false;
         }
-        ::KillTimer(hwnd_, kStartTimer);
+        ::KillTimer(hwnd_, tmrStartEncode);
         ::KillTimer(hwnd_, kSessionQueryTimer);
         ::KillTimer(hwnd_, kKeepOutputTimer);
         ::PostQuitMessage(0);

@@ -54,7 +54,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void SetStatusText(const std::wstring& text) override;
     void SetProgress(double fraction) override;
     bool IsMinimised() const override;
-    void ShowEncoderError(const wchar_t* text) override;
+    void ShowError(const wchar_t* text) override;
     void ShowRunFailure(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool AskYesNo(const wchar_t* question) override;

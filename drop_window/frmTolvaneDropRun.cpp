@@ -32,7 +32,7 @@ bool frmTolvaneDrop::IsMinimised() const {
     return ::IsIconic(hwnd_) != FALSE;
 }
 
-void frmTolvaneDrop::ShowEncoderError(const wchar_t* text) {
+void frmTolvaneDrop::ShowError(const wchar_t* text) {
     ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
 }
 
@@ -85,11 +85,11 @@ void frmTolvaneDrop::ArmSessionQueryTimer() {
 }
 
 void frmTolvaneDrop::ArmStartTimer() {
-    ::SetTimer(hwnd_, kStartTimer, kStartDelayMs, nullptr);
+    ::SetTimer(hwnd_, tmrStartEncode, kStartDelayMs, nullptr);
 }
 
 void frmTolvaneDrop::CancelStartTimer() {
-    ::KillTimer(hwnd_, kStartTimer);
+    ::KillTimer(hwnd_, tmrStartEncode);
 }
 
 void frmTolvaneDrop::DestroyWindow() {

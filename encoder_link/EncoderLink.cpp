@@ -24,7 +24,7 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     const AnsiCommand command = AnsiCommandFor(exePath, sourcePath, options);
     pipe_.Create();
     ansiLayout_ = LayoutOfCodePage(CP_ACP);
-    process_.Start(command, pipe_.WriteEnd());
+    process_.Start(command, pipe_.hWritePipe());
     pipe_.StartRead();
 }
 

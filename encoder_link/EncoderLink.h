@@ -54,8 +54,8 @@ class EncoderLink final : public EncoderPort {
     // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
     HANDLE Thread() const { return process_.Thread(); }
-    HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
-    HANDLE WritePipe() const { return pipe_.WriteEnd(); }
+    HANDLE hReadPipe() const { return pipe_.hReadPipe(); }
+    HANDLE hWritePipe() const { return pipe_.hWritePipe(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 

@@ -149,7 +149,7 @@ void EncoderPipe::CancelRead() noexcept {
 
 void EncoderPipe::Close() noexcept {
     CancelRead();
-    hReadPipe_.reset();
-    hWritePipe_.reset();
-    readDone_.reset();
+    CloseHandleIfOpen(hReadPipe_);
+    CloseHandleIfOpen(hWritePipe_);
+    CloseHandleIfOpen(readDone_);
 }

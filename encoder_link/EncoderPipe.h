@@ -33,8 +33,8 @@ class EncoderPipe {
     void Close() noexcept;
 
     const char* Received() const { return readBuffer_.data(); }
-    HANDLE ReadEnd() const { return hReadPipe_.get(); }
-    HANDLE WriteEnd() const { return hWritePipe_.get(); }
+    HANDLE hReadPipe() const { return hReadPipe_.get(); }
+    HANDLE hWritePipe() const { return hWritePipe_.get(); }
     // Set once the read under way has completed, until the next one starts.
     HANDLE ReadDone() const { return readDone_.get(); }
 

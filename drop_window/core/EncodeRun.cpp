@@ -179,7 +179,7 @@ RunAction EncodeRun::Notice(Box box, const wchar_t* text, const wchar_t* title) 
     try {
         switch (box) {
         case Box::EncoderError:
-            window_.ShowEncoderError(text);
+            window_.ShowError(text);
             break;
         case Box::RunFailure:
             window_.ShowRunFailure(text);

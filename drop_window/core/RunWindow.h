@@ -44,7 +44,7 @@ class RunWindow {
     // strings, so that one can be shown when memory has run out.
     // An ERROR from the encoder, or a failure the window caught: titled
     // kErrorTitle, critical-error icon; the run goes on.
-    virtual void ShowEncoderError(const wchar_t* text) = 0;
+    virtual void ShowError(const wchar_t* text) = 0;
     // The same box when it ends the run (the run's error path, an unfinished
     // encode); the taskbar shows the error while it is open.
     virtual void ShowRunFailure(const wchar_t* text) = 0;

@@ -222,7 +222,7 @@ struct CountingWindow : RunWindow {
     void ShowIdle() override { ++Calls; }
     void SetStatusText(const std::wstring&) override { ++Calls; }
     void SetProgress(double) override { ++Calls; }
-    void ShowEncoderError(const wchar_t*) override { ++Calls; }
+    void ShowError(const wchar_t*) override { ++Calls; }
     void ShowRunFailure(const wchar_t*) override { ++Calls; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
     bool AskYesNo(const wchar_t*) override { return false; }

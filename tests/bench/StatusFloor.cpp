@@ -165,7 +165,7 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         }
     }
     void SetProgress(double) override {}
-    void ShowEncoderError(const wchar_t*) override { failed_ = true; }
+    void ShowError(const wchar_t*) override { failed_ = true; }
     void ShowRunFailure(const wchar_t*) override { failed_ = true; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override {}
     bool AskYesNo(const wchar_t*) override { return false; }

@@ -270,11 +270,11 @@ struct CountingWindow : RunWindow {
         LastFraction = fraction;
         LastWasIdleOrInfo = false;
     }
-    void ShowEncoderError(const wchar_t*) override {
+    void ShowError(const wchar_t*) override {
         ++ErrorBoxes;
         LastWasIdleOrInfo = false;
     }
-    void ShowRunFailure(const wchar_t* text) override { ShowEncoderError(text); }
+    void ShowRunFailure(const wchar_t* text) override { ShowError(text); }
     bool AskYesNo(const wchar_t*) override {
         Require(false, "a question without a close request");
         return false;

@@ -285,20 +285,20 @@ TEST_F(EncoderLinkTest, MissingExecutableLeavesWhatItOpenedForCloseEncoder) {
         EXPECT_EQ(error.Description,
                   L"Unable to create the process, make sure the EXE path is correct.");
     }
-    EXPECT_TRUE(IsValidHandle(link.ReadPipe()));
-    EXPECT_TRUE(IsValidHandle(link.WritePipe()));
+    EXPECT_TRUE(IsValidHandle(link.hReadPipe()));
+    EXPECT_TRUE(IsValidHandle(link.hWritePipe()));
     EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulInput(link)));
     EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulError(link)));
     EXPECT_EQ(link.Process(), nullptr);
     EXPECT_EQ(link.Thread(), nullptr);
     EXPECT_FALSE(link.IsEncoderRunning());
 
-    const HANDLE readEnd = link.ReadPipe();
+    const HANDLE readEnd = link.hReadPipe();
     const HANDLE nulInput = EncoderLinkAccess::NulInput(link);
     const HANDLE nulError = EncoderLinkAccess::NulError(link);
     link.CloseEncoder();
-    EXPECT_EQ(link.ReadPipe(), nullptr);
-    EXPECT_EQ(link.WritePipe(), nullptr);
+    EXPECT_EQ(link.hReadPipe(), nullptr);
+    EXPECT_EQ(link.hWritePipe(), nullptr);
     EXPECT_EQ(EncoderLinkAccess::NulInput(link), nullptr);
     EXPECT_EQ(EncoderLinkAccess::NulError(link), nullptr);
     EXPECT_FALSE(IsValidHandle(readEnd));
@@ -378,13 +378,13 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
     DWORD flags = 0;
-    ASSERT_TRUE(::GetHandleInformation(link.ReadPipe(), &flags));
+    ASSERT_TRUE(::GetHandleInformation(link.hReadPipe(), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
     Lines seen;
     const uint32_t window = WaitForInit(link, seen); // the encoder is up and holds its handles
 
     // What is written through the child's handle at the write end's value arrives here.
-    AutoCloseHandle childWriteEnd = HandleInChild(link.Process(), link.WritePipe());
+    AutoCloseHandle childWriteEnd = HandleInChild(link.Process(), link.hWritePipe());
     ASSERT_TRUE(childWriteEnd);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
@@ -396,9 +396,9 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
     // At the read end's value the child holds nothing, or nothing of this pipe.
-    AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.ReadPipe());
+    AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.hReadPipe());
     if (childReadEnd) {
-        ASSERT_TRUE(::WriteFile(link.WritePipe(), "X", 1, &written, nullptr));
+        ASSERT_TRUE(::WriteFile(link.hWritePipe(), "X", 1, &written, nullptr));
         DWORD waiting = 0;
         const bool seesThisPipe =
             ::PeekNamedPipe(childReadEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
@@ -438,7 +438,7 @@ TEST_F(EncoderLinkTest, NoOtherInheritableHandleReachesTheEncoder) {
     ASSERT_TRUE(IsInheritable(stray.get()));
     EncoderLink first;
     first.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n", L"first.avs"), L"-x l");
-    ASSERT_TRUE(IsInheritable(first.WritePipe()));
+    ASSERT_TRUE(IsInheritable(first.hWritePipe()));
     EncoderLink second;
     second.StartEncoder(StandInPath(),
                         Script("window\r\nreport-std std.txt\r\nwait-close\r\n", L"second.avs"),
@@ -456,7 +456,7 @@ TEST_F(EncoderLinkTest, NoOtherInheritableHandleReachesTheEncoder) {
         << "the encoder inherited a handle that is not its own";
     // The other run's write end, at its value in the second encoder: nothing
     // written there arrives at the first run's pipe.
-    const AutoCloseHandle otherEnd = HandleInChild(second.Process(), first.WritePipe());
+    const AutoCloseHandle otherEnd = HandleInChild(second.Process(), first.hWritePipe());
     DWORD written = 0;
     if (otherEnd && ::WriteFile(otherEnd.get(), "STRAY\r\n", 7, &written, nullptr)) {
         EXPECT_FALSE(LinesCome(first, 500)) << "the second encoder holds the first's pipe";
@@ -519,7 +519,7 @@ TEST_F(EncoderLinkTest, OnlyTheToolsUserAndSystemMayOpenThePipe) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    ASSERT_EQ(::GetSecurityInfo(link.ReadPipe(), SE_FILE_OBJECT,
+    ASSERT_EQ(::GetSecurityInfo(link.hReadPipe(), SE_FILE_OBJECT,
                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                 nullptr, &dacl, nullptr, descriptor.out()),
               static_cast<DWORD>(ERROR_SUCCESS));

@@ -52,7 +52,7 @@ struct RecordingWindow : RunWindow {
     void SetStatusText(const std::wstring& text) override { Record(L"status", text); }
     void SetProgress(double fraction) override { Record(L"progress", L"", fraction); }
     bool IsMinimised() const override { return Minimised; }
-    void ShowEncoderError(const wchar_t* text) override { Box(L"error", text); }
+    void ShowError(const wchar_t* text) override { Box(L"error", text); }
     void ShowRunFailure(const wchar_t* text) override { Box(L"failure", text); }
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Box(L"info", std::wstring(title) + L": " + text);
