@@ -1,6 +1,6 @@
 #include "drop_window/core/RunProgress.h"
 
-#include "drop_window/core/NumberText.h"
+#include "drop_window/core/NumberReading.h"
 #include "encoder_link/core/EncodeError.h"
 
 #include <cstddef>

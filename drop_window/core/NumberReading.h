@@ -1,17 +1,11 @@
 #pragma once
-// Number texts of the status box and number arguments of the encoder's
-// messages. Both follow the user's decimal separator, which the caller passes in.
+// The number arguments of the encoder's messages, read with the user's decimal
+// separator, which the caller passes in.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// "12.34 MB", "1.5 KB", "1023 B": the unit is chosen before the rounding.
-std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator);
-
-// "H:MM:SS"; hours are not limited to 23. A time below zero is "0:00:00".
-std::wstring FormatTime(int32_t milliseconds);
 
 // Decimal number texts: an optional sign, digits, and for the real numbers an
 // optional fraction after the separator and an exponent. Anything else, and a
