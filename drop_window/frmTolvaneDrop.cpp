@@ -129,15 +129,17 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == kSleepWhenDoneCommand) { // also from outside, greyed or not
+    case WM_SYSCOMMAND: {
+        const unsigned command = SystemMenuCommand(wParam);
+        if (AsksSleepState(command)) {
             lifecycle_.SetSleepAvailable(power_.CanSleep());
         }
-        if (const auto action = ChooseRunMenuItem(wParam & 0xFFF0, lifecycle_)) {
+        if (const auto action = ChooseRunMenuItem(command, lifecycle_)) {
             run_.Carry(*action);
             return 0;
         }
         break;
+    }
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam) != FALSE) { // the system menu
             lifecycle_.SetSleepAvailable(power_.CanSleep());
