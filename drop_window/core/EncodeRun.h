@@ -1,10 +1,11 @@
 #pragma once
 // The encode runs of the main window: the loop that polls the encoder and
-// hands every message to the run's progress, the single error path, the end
-// of a run with what the computer does next, the boxes of the run and of the
-// window, and the carrying out of what the run's lifecycle decides for every
-// event. The window and the encoder are reached through small interfaces, so
-// all of it is tested with fakes.
+// hands every message to the run's progress (EncodeRun.cpp). Its other jobs
+// have a file each: carrying out what the run's lifecycle decides for every
+// event (RunActions.cpp), the boxes of the run and of the window
+// (RunBoxes.cpp), and the end of a run with what the computer does next and
+// the single error path (RunEnd.cpp). The window and the encoder are reached
+// through small interfaces, so all of it is tested with fakes.
 
 #include "drop_window/core/PowerActions.h"
 #include "drop_window/core/RunLifecycle.h"
@@ -94,24 +95,7 @@ class EncodeRun {
     // Resets the counters and switches the window to its busy layout.
     void ShowBusy();
 
-    enum class Box { EncoderError, RunFailure, Info };
-    // For the life of each box: the first to open during a run starts the
-    // window's KeepOutput calls, and the last to close stops them.
-    class BoxOpen;
-    // Counts one more box or modal loop under which the output is kept.
-    void KeepUnder();
-    void StopKeepingUnder() noexcept;
-
-    // Carries out one action; returns what follows from it.
-    RunAction CarryOne(RunAction action);
-    // Carries out one action of the run's encoder; what follows from it.
-    RunAction CarryOnEncoder(RunAction action);
-    // A box with only OK, open in the lifecycle until it returns; what its
-    // closing leads to is for the caller to carry out.
-    RunAction Notice(Box box, const wchar_t* text, const wchar_t* title);
-    // A question with Yes and No, and what the answer leads to.
-    RunAction Ask(const wchar_t* question);
-
+    // The loop (EncodeRun.cpp).
     // Reads what has arrived and handles every line of it; false at the end.
     bool HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message);
     // Shows the state also in a minimised window: before a box, which the
@@ -119,6 +103,38 @@ class EncodeRun {
     void ShowStateForBox();
     void DrawState(bool evenIfMinimised);
     void SetStatus(const std::wstring& text);
+
+    // The actions (RunActions.cpp).
+    // Carries out one action; returns what follows from it.
+    RunAction CarryOne(RunAction action);
+    // Carries out one action of the run's encoder; what follows from it.
+    RunAction CarryOnEncoder(RunAction action);
+    // A pause that failed is said in a box, over an encoder that runs on.
+    RunAction PauseEncoder();
+    void ResumeEncoder();
+
+    // The boxes (RunBoxes.cpp).
+    enum class Box { EncoderError, RunFailure, Info };
+    // For the life of each box: the first to open during a run starts the
+    // window's KeepOutput calls, and the last to close stops them.
+    class BoxOpen;
+    // One more box or modal loop under which the output is kept, and one less.
+    void KeepUnder();
+    void StopKeepingUnder() noexcept;
+    // A box with only OK, open in the lifecycle until it returns; what its
+    // closing leads to is for the caller to carry out.
+    RunAction Notice(Box box, const wchar_t* text, const wchar_t* title);
+    // A question with Yes and No, and what the answer leads to.
+    RunAction Ask(const wchar_t* question);
+    // The box that says a run succeeded, whatever came before it.
+    RunAction ShowDoneBox();
+    // The countdown to the action chosen for a successful run; the Done box
+    // where nothing can count down.
+    RunAction CountDown(WhenDone action);
+
+    // The end (RunEnd.cpp).
+    // After the loop: the encoder let go, and the box the end calls for.
+    RunAction FinishRun();
     // The end of a successful run: the Done box, or the countdown to the
     // action the run was chosen for.
     RunAction ShowDone();
@@ -128,9 +144,6 @@ class EncodeRun {
     RunAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
     void ReleaseHolds() noexcept;
-    // A pause that failed is said in a box, over an encoder that runs on.
-    RunAction PauseEncoder();
-    void ResumeEncoder();
 
     RunWindow& window_;
     EncoderPort& encoder_;
@@ -144,7 +157,6 @@ class EncodeRun {
     RunProgress progress_;
     bool reading_ = false;     // the encoder's output is still to be handled
     bool encoderGone_ = false; // its process has ended, though its output may wait
-    int openBoxes_ = 0;        // and modal loops
-    int modalLoops_ = 0;       // of these
-    bool keeping_ = false;     // the window calls KeepOutput
+    int modalLoops_ = 0;   // of the system's, entered and not left; the boxes are the lifecycle's
+    bool keeping_ = false; // the window calls KeepOutput
 };
