@@ -11,6 +11,6 @@ constexpr UINT kStartDelayMs = 100;
 constexpr UINT_PTR kSessionQueryTimer = 2;
 constexpr UINT kSessionQueryDelayMs = 5000;
 // While a box is open during a run: each firing takes what the pipe holds,
-// up to EncoderLink::kKeptPerCall.
-constexpr UINT_PTR kKeepOutputTimer = 3;
-constexpr UINT kKeepOutputMs = 50;
+// up to EncoderLink::kDrainedPerCall.
+constexpr UINT_PTR kDrainPipeTimer = 3;
+constexpr UINT kDrainPipeMs = 50;

@@ -88,8 +88,8 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             run_.Carry(lifecycle_.StartTimerFired());
             return 0;
         }
-        if (wParam == kKeepOutputTimer) {
-            run_.KeepOutput();
+        if (wParam == kDrainPipeTimer) {
+            run_.DrainPipe();
             return 0;
         }
         if (wParam == kSessionQueryTimer) {
@@ -172,14 +172,14 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // In the middle of a run (the session ends, or the encoder is left
         // running) everything goes now, not once the run's loop unwinds.
-        run_.LetGo();
+        run_.EndRun();
         if (dropRegistered_) {
             ::RevokeDragDrop(hwnd_);
             dropRegistered_ = false;
         }
         ::KillTimer(hwnd_, tmrStartEncode);
         ::KillTimer(hwnd_, kSessionQueryTimer);
-        ::KillTimer(hwnd_, kKeepOutputTimer);
+        ::KillTimer(hwnd_, kDrainPipeTimer);
         ::PostQuitMessage(0);
         return 0;
     default:

@@ -60,9 +60,9 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     bool AskYesNo(const wchar_t* question) override;
     CountdownEnd CountDown(WhenDone action) override;
     void CancelCountdown() override;
-    PollWait WaitForNextPoll(void* outputEvent) override;
+    WaitOutcome WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
-    void KeepOutputFlowing(bool on) override;
+    void DrainPipeUnderBoxes(bool on) override;
     void ArmSessionQueryTimer() override;
     void ArmStartTimer() override;
     void CancelStartTimer() override;

@@ -1,6 +1,6 @@
 #include "drop_window/frmTolvaneDrop.h"
 
-#include "drop_window/PollWaits.h"
+#include "drop_window/PumpUntilPoll.h"
 #include "drop_window/WindowTimers.h"
 #include "drop_window/core/WindowText.h"
 #include "win32/WindowHelpers.h"
@@ -72,11 +72,11 @@ void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
 }
 
-void frmTolvaneDrop::KeepOutputFlowing(bool on) {
+void frmTolvaneDrop::DrainPipeUnderBoxes(bool on) {
     if (on) {
-        ::SetTimer(hwnd_, kKeepOutputTimer, kKeepOutputMs, nullptr);
+        ::SetTimer(hwnd_, kDrainPipeTimer, kDrainPipeMs, nullptr);
     } else {
-        ::KillTimer(hwnd_, kKeepOutputTimer);
+        ::KillTimer(hwnd_, kDrainPipeTimer);
     }
 }
 
@@ -98,7 +98,7 @@ void frmTolvaneDrop::DestroyWindow() {
     }
 }
 
-PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
-    return WaitForPoll(
+WaitOutcome frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
+    return PumpUntilPoll(
         pollTimer_, *this, [this] { return !lifecycle_.KeepsPolling(); }, outputEvent);
 }

@@ -28,12 +28,12 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     pipe_.StartRead();
 }
 
-void EncoderLink::KeepOutput() noexcept {
+void EncoderLink::DrainPipe() noexcept {
     std::size_t taken = 0;
     try {
         DWORD received = 0;
         // Room first: a completed read's bytes are taken only where they fit.
-        while (!keptFailed_ && taken < kKeptPerCall && kept_.MakeRoom()) {
+        while (!keptFailed_ && taken < kDrainedPerCall && kept_.MakeRoom()) {
             if (!pipe_.ReadCompleted(received)) {
                 break;
             }

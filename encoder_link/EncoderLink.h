@@ -36,7 +36,7 @@ class EncoderLink final : public EncoderPort {
     bool ReadLines(std::vector<std::wstring_view>& lines) override;
     // Set while a read has brought output that ReadLines has not handed out.
     void* OutputEvent() const noexcept override { return pipe_.ReadDone(); }
-    void KeepOutput() noexcept override;
+    void DrainPipe() noexcept override;
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
@@ -59,14 +59,14 @@ class EncoderLink final : public EncoderPort {
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
-    // The most one KeepOutput call takes: a slice at a time, so that a flood
+    // The most one DrainPipe call takes: a slice at a time, so that a flood
     // leaves the box that is open its messages; the rest waits in the pipe.
-    static constexpr std::size_t kKeptPerCall = 1u << 20;
-    // The most that KeepOutput keeps: hours of progress lines.
+    static constexpr std::size_t kDrainedPerCall = 1u << 20;
+    // The most that DrainPipe keeps: hours of progress lines.
     static constexpr std::size_t kKeptLimit = 16u << 20;
-    // What KeepOutput keeps and ReadLines has not handed out yet.
+    // What DrainPipe keeps and ReadLines has not handed out yet.
     std::size_t KeptSize() const { return kept_.Unread(); }
-    // What the store of KeepOutput takes of memory, read bytes included.
+    // What the store of DrainPipe takes of memory, read bytes included.
     std::size_t KeptMemory() const { return kept_.Memory(); }
 
   private:
@@ -82,7 +82,7 @@ class EncoderLink final : public EncoderPort {
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     EncoderPause pause_;          // holds the encoder while it is paused
-    // Bytes that KeepOutput took from the pipe, and whether it met a failed read.
+    // Bytes that DrainPipe took from the pipe, and whether it met a failed read.
     KeptOutput kept_{kKeptLimit, EncoderPipe::kReadSize};
     bool keptFailed_ = false;
 };

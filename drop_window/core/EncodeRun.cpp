@@ -32,7 +32,7 @@ void EncodeRun::ShowBusy() {
 RunAction EncodeRun::RunEncode() noexcept {
     try {
         ShowBusy();
-        reading_ = true; // what a start that failed leaves is not read
+        handlingOutput_ = true; // what a start that failed leaves is not read
         encoderGone_ = false;
         encoder_.StartEncoder(exePath_, sourceFile_, options_);
         keepAwakeReason_ = KeepAwakeReason(sourceFile_);
@@ -52,14 +52,14 @@ RunAction EncodeRun::RunEncode() noexcept {
             }
             // Until the next poll, output is handled as it arrives, one slice
             // at a time, so the encoder never waits for the tool.
-            PollWait wait = PollWait::OutputArrived;
+            WaitOutcome wait = WaitOutcome::OutputArrived;
             while (!ended && (wait = window_.WaitForNextPoll(encoder_.OutputEvent())) ==
-                                 PollWait::OutputArrived) {
+                                 WaitOutcome::OutputArrived) {
                 ended = !HandleOutput(lines, message);
             }
-            if (wait == PollWait::WindowGoes) {
+            if (wait == WaitOutcome::WindowGoes) {
                 // The window is going away: no layout change, no box.
-                LetGo();
+                EndRun();
                 return lifecycle_.RunFinished();
             }
         }

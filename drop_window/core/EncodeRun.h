@@ -75,7 +75,7 @@ class EncodeRun {
     // the link's store, to be handled in order once the box is answered. Once
     // the encoder has exited, lets go of what the run holds of the system,
     // whatever box is open: that box may stay open all night.
-    void KeepOutput() noexcept;
+    void DrainPipe() noexcept;
     // The window enters or leaves a modal loop of the system's (its menus,
     // a move by its caption), where no poll comes: the output is kept as
     // under a box. Each entry is matched by one leave.
@@ -87,7 +87,7 @@ class EncodeRun {
     // goes in the middle of a run (at the end of the Windows session, the
     // process may be ended as soon as the window has answered). Repeating it
     // is harmless.
-    void LetGo() noexcept;
+    void EndRun() noexcept;
 
   private:
     friend struct EncodeRunAccess; // the tests' look at the next run's file
@@ -108,7 +108,7 @@ class EncodeRun {
     // Carries out one action; returns what follows from it.
     RunAction CarryOne(RunAction action);
     // Carries out one action of the run's encoder; what follows from it.
-    RunAction CarryOnEncoder(RunAction action);
+    RunAction CarryEncoderAction(RunAction action);
     // A pause that failed is said in a box, over an encoder that runs on.
     RunAction PauseEncoder();
     void ResumeEncoder();
@@ -116,11 +116,11 @@ class EncodeRun {
     // The boxes (RunBoxes.cpp).
     enum class Box { EncoderError, RunFailure, Info };
     // For the life of each box: the first to open during a run starts the
-    // window's KeepOutput calls, and the last to close stops them.
+    // window's DrainPipe calls, and the last to close stops them.
     class BoxOpen;
     // One more box or modal loop under which the output is kept, and one less.
-    void KeepUnder();
-    void StopKeepingUnder() noexcept;
+    void StartDraining();
+    void StopDraining() noexcept;
     // A box with only OK, open in the lifecycle until it returns; what its
     // closing leads to is for the caller to carry out.
     RunAction Notice(Box box, const wchar_t* text, const wchar_t* title);
@@ -155,8 +155,8 @@ class EncodeRun {
     std::wstring options_;
     std::wstring keepAwakeReason_; // of the current run
     RunProgress progress_;
-    bool reading_ = false;     // the encoder's output is still to be handled
-    bool encoderGone_ = false; // its process has ended, though its output may wait
-    int modalLoops_ = 0;   // of the system's, entered and not left; the boxes are the lifecycle's
-    bool keeping_ = false; // the window calls KeepOutput
+    bool handlingOutput_ = false; // the encoder's output is still to be handled
+    bool encoderGone_ = false;    // its process has ended, though its output may wait
+    int modalLoops_ = 0;    // of the system's, entered and not left; the boxes are the lifecycle's
+    bool draining_ = false; // the window calls DrainPipe
 };

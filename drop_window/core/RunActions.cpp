@@ -46,11 +46,11 @@ RunAction EncodeRun::CarryOne(RunAction action) {
     case RunAction::ShutDownComputer:
         return ActOnComputer(action);
     default:
-        return CarryOnEncoder(action);
+        return CarryEncoderAction(action);
     }
 }
 
-RunAction EncodeRun::CarryOnEncoder(RunAction action) {
+RunAction EncodeRun::CarryEncoderAction(RunAction action) {
     switch (action) {
     case RunAction::ResumeAndRequestEncoderClose:
         ResumeEncoder(); // a suspended window cannot take the request

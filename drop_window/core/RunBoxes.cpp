@@ -9,8 +9,8 @@
 
 class EncodeRun::BoxOpen {
   public:
-    explicit BoxOpen(EncodeRun& run) : run_(run) { run_.KeepUnder(); }
-    ~BoxOpen() { run_.StopKeepingUnder(); }
+    explicit BoxOpen(EncodeRun& run) : run_(run) { run_.StartDraining(); }
+    ~BoxOpen() { run_.StopDraining(); }
     BoxOpen(const BoxOpen&) = delete;
     BoxOpen& operator=(const BoxOpen&) = delete;
 
@@ -18,25 +18,25 @@ class EncodeRun::BoxOpen {
     EncodeRun& run_;
 };
 
-void EncodeRun::KeepUnder() {
+void EncodeRun::StartDraining() {
     // Also for a run that started within a loop (its start timer fired there).
-    if (reading_ && !keeping_) {
-        keeping_ = true;
+    if (handlingOutput_ && !draining_) {
+        draining_ = true;
         try {
-            window_.KeepOutputFlowing(true);
+            window_.DrainPipeUnderBoxes(true);
         } catch (...) {
-            keeping_ = false;
+            draining_ = false;
             throw;
         }
     }
 }
 
-void EncodeRun::StopKeepingUnder() noexcept {
+void EncodeRun::StopDraining() noexcept {
     // The lifecycle counts the boxes, which it has heard closed by now.
-    if (lifecycle_.OpenBoxes() + modalLoops_ == 0 && keeping_) {
-        keeping_ = false;
+    if (lifecycle_.OpenBoxes() + modalLoops_ == 0 && draining_) {
+        draining_ = false;
         try {
-            window_.KeepOutputFlowing(false);
+            window_.DrainPipeUnderBoxes(false);
         } catch (...) {
             // A window whose memory has run out; its timer finds nothing to keep.
         }
@@ -44,22 +44,22 @@ void EncodeRun::StopKeepingUnder() noexcept {
 }
 
 void EncodeRun::ModalLoopEntered() {
-    KeepUnder();
+    StartDraining();
     ++modalLoops_;
 }
 
 void EncodeRun::ModalLoopLeft() noexcept {
     if (modalLoops_ > 0) { // a leave without its entry changes nothing
         --modalLoops_;
-        StopKeepingUnder();
+        StopDraining();
     }
 }
 
-void EncodeRun::KeepOutput() noexcept {
-    if (!reading_) {
+void EncodeRun::DrainPipe() noexcept {
+    if (!handlingOutput_) {
         return;
     }
-    encoder_.KeepOutput();
+    encoder_.DrainPipe();
     if (!encoderGone_ && encoder_.HasExited()) {
         encoderGone_ = true;
         if (lifecycle_.Paused()) {

@@ -10,7 +10,7 @@
 RunAction EncodeRun::FinishRun() {
     ShowStateForBox();
     const uint32_t exitCode = encoder_.ExitCode(); // while its process handle is open
-    LetGo();
+    EndRun();
     const RunAction end = lifecycle_.RunFinished();
     // A tool that closes once the encoder has stopped has nothing more to show.
     if (lifecycle_.State() != RunState::Idle) {
@@ -51,7 +51,7 @@ RunAction EncodeRun::ActOnComputer(RunAction action) {
 }
 
 RunAction EncodeRun::Fail(const wchar_t* description) noexcept {
-    reading_ = false;
+    handlingOutput_ = false;
     try {
         ShowStateForBox(); // the status as at the line that failed
     } catch (...) {
@@ -82,8 +82,8 @@ void EncodeRun::ReleaseHolds() noexcept {
     holds_.AllowShutdown();
 }
 
-void EncodeRun::LetGo() noexcept {
-    reading_ = false;
+void EncodeRun::EndRun() noexcept {
+    handlingOutput_ = false;
     ReleaseHolds();
     encoder_.CloseEncoder();
 }

@@ -13,7 +13,7 @@
 constexpr double kPollIntervalSeconds = 0.120;
 
 // How a wait for the next poll ended.
-enum class PollWait {
+enum class WaitOutcome {
     PollDue,       // the next poll is due
     OutputArrived, // the encoder has written more; the same wait goes on after it is handled
     WindowGoes,    // the window is going away and the run must end at once
@@ -64,14 +64,14 @@ class RunWindow {
     // kPollIntervalSeconds after the last one, or until `outputEvent` (a Windows event
     // handle, or null) is set. After OutputArrived the next call goes on with
     // the same wait.
-    virtual PollWait WaitForNextPoll(void* outputEvent) = 0;
+    virtual WaitOutcome WaitForNextPoll(void* outputEvent) = 0;
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
 
-    // While a box is open during a run, the window calls EncodeRun::KeepOutput
+    // While a box is open during a run, the window calls EncodeRun::DrainPipe
     // every few tens of milliseconds (a timer that the box's own message loop
     // dispatches), so that the encoder never waits for the tool.
-    virtual void KeepOutputFlowing(bool /*on*/) {}
+    virtual void DrainPipeUnderBoxes(bool /*on*/) {}
 
     // A one-shot timer of a few seconds after the session's query resumed a
     // paused encoder; its firing is RunLifecycle::SessionQueryTimedOut.

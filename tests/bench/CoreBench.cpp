@@ -226,7 +226,7 @@ struct CountingWindow : RunWindow {
     void ShowRunFailure(const wchar_t*) override { ++Calls; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
     bool AskYesNo(const wchar_t*) override { return false; }
-    PollWait WaitForNextPoll(void*) override { return PollWait::PollDue; }
+    WaitOutcome WaitForNextPoll(void*) override { return WaitOutcome::PollDue; }
     void ArmStartTimer() override {}
     void CancelStartTimer() override {}
     void DestroyWindow() override {}

@@ -445,7 +445,7 @@ TEST(RunEnd, TheLastBoxStandsOverTheStatusOfItsLineAndReadsNothing) {
             window.UnderBox = [&](const std::wstring& box) {
                 if (box == c.Box) {
                     underBox = window.LastStatus();
-                    run.KeepOutput(); // the window's timer, had it been started
+                    run.DrainPipe(); // the window's timer, had it been started
                 }
             };
             lifecycle.Drop(1);
@@ -720,7 +720,7 @@ TEST_F(Running, AFaultAfterYesToClosingStillClosesTheTool) {
 }
 
 // While a box is open during a run, the window keeps taking the encoder's
-// output into the link's store (the run's KeepOutput, from a timer that the
+// output into the link's store (the run's DrainPipe, from a timer that the
 // box's loop dispatches), so that the encoder never waits for the tool; a
 // box within a box changes nothing, and a box after the run keeps nothing.
 TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
@@ -728,7 +728,7 @@ TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
     int boxes = 0;
     window.UnderBox = [&](const std::wstring& box) {
         ++boxes;
-        run.KeepOutput(); // the window's timer
+        run.DrainPipe(); // the window's timer
         if (box == L"error") {
             EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
             run.Carry(lifecycle.CloseRequested()); // remembered, then asked once the box closes
@@ -744,7 +744,7 @@ TEST_F(Running, OutputKeepsFlowingWhileABoxIsOpenDuringTheRun) {
     EXPECT_EQ(boxes, 3); // the ERROR, the close question, the Done box
     EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on", L"off"}));
     EXPECT_EQ(port.Keeps, 2); // none under the Done box: the encoder is gone
-    run.KeepOutput();
+    run.DrainPipe();
     EXPECT_EQ(port.Keeps, 2);
 }
 
@@ -760,7 +760,7 @@ TEST_F(Running, OutputIsKeptInTheWindowsModalLoopsAsUnderABox) {
         }
         run.ModalLoopEntered(); // the system menu
         EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
-        run.KeepOutput();
+        run.DrainPipe();
         EXPECT_EQ(port.Keeps, 1);
         run.ShowNotice(L"Dedicated", L"Hidden"); // a box from within the loop
         run.ModalLoopEntered();                  // a move within it
@@ -778,7 +778,7 @@ TEST_F(Running, OutputIsKeptInTheWindowsModalLoopsAsUnderABox) {
     // None under the Done box: the encoder is gone.
     EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on", L"off", L"on", L"off"}));
     run.ModalLoopEntered(); // after the run: nothing to keep
-    run.KeepOutput();
+    run.DrainPipe();
     run.ModalLoopLeft();
     EXPECT_EQ(window.Flowing.size(), 4u);
     EXPECT_EQ(port.Keeps, 1);
@@ -791,7 +791,7 @@ TEST_F(Running, ARunStartedWithinAModalLoopKeepsTheOutputUnderItsBoxes) {
     window.UnderBox = [&](const std::wstring& box) {
         if (box == L"error") {
             EXPECT_EQ(window.Flowing, (std::vector<std::wstring>{L"on"}));
-            run.KeepOutput();
+            run.DrainPipe();
         }
     };
     run.ModalLoopEntered();
@@ -865,7 +865,7 @@ bool Perform(Act act, EncodeRun& run, RunLifecycle& lifecycle) {
         // WM_ENDSESSION, then the window's WM_DESTROY: all is let go before
         // the window answers, after which Windows may end the process.
         run.Carry(lifecycle.SessionEnding());
-        run.LetGo();
+        run.EndRun();
         return lifecycle.KeepsPolling();
     }
     return true;
@@ -1142,12 +1142,12 @@ TEST(ExitUnderABox, LetsTheSystemGoAtOnceWhateverBoxIsOpen) {
                 return;
             }
             opened = true;
-            run.KeepOutput(); // the window's timer, while the encoder runs
+            run.DrainPipe(); // the window's timer, while the encoder runs
             EXPECT_TRUE(holds.Blocking);
             EXPECT_EQ(holds.Awake, !c.PausedFirst);
             EXPECT_FALSE(lifecycle.AllowsSessionEnd(false));
             port.Exited = true;
-            run.KeepOutput();
+            run.DrainPipe();
             EXPECT_FALSE(holds.HoldsAnything());
             EXPECT_FALSE(port.Suspended);
             EXPECT_TRUE(lifecycle.AllowsSessionEnd(false));
@@ -1155,7 +1155,7 @@ TEST(ExitUnderABox, LetsTheSystemGoAtOnceWhateverBoxIsOpen) {
             EXPECT_FALSE(lifecycle.Paused());
             run.Carry(lifecycle.PauseToggled()); // from outside: nothing to pause
             run.Carry(lifecycle.SessionQueried());
-            run.KeepOutput();
+            run.DrainPipe();
             EXPECT_FALSE(holds.HoldsAnything());
         };
         lifecycle.Drop(1);
@@ -1728,7 +1728,7 @@ TEST(Boxes, ACloseOrTheSessionsEndUnderEachBoxIsCarriedOutOnceItHasReturned) {
             fired = true;
             if (c.SessionEnds) {
                 run.Carry(lifecycle.SessionEnding());
-                run.LetGo(); // the window's WM_DESTROY
+                run.EndRun(); // the window's WM_DESTROY
             } else {
                 run.Carry(lifecycle.CloseRequested());
             }

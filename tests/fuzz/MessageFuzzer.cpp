@@ -16,7 +16,7 @@
 #include "drop_window/core/EncodeRun.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,11 +289,11 @@ struct CountingWindow : RunWindow {
         ++InfoBoxes;
         LastWasIdleOrInfo = true;
     }
-    PollWait WaitForNextPoll(void*) override {
+    WaitOutcome WaitForNextPoll(void*) override {
         ++Waits;
         LastWasIdleOrInfo = false;
         // Every other wait is woken by output, as a busy encoder's are.
-        return Waits % 2 == 1 ? PollWait::OutputArrived : PollWait::PollDue;
+        return Waits % 2 == 1 ? WaitOutcome::OutputArrived : WaitOutcome::PollDue;
     }
 };
 

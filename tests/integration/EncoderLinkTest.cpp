@@ -646,7 +646,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
         const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
         while (link.IsEncoderRunning() && link.KeptSize() < EncoderLink::kKeptLimit &&
                ::GetTickCount64() < giveUp) {
-            link.KeepOutput(); // what the window's timer does under a box
+            link.DrainPipe(); // what the window's timer does under a box
             ::Sleep(20);
         }
         if (c.Bounded) {
@@ -654,7 +654,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
             const std::size_t kept = link.KeptSize();
             EXPECT_GE(kept, EncoderLink::kKeptLimit);
             EXPECT_LT(kept, EncoderLink::kKeptLimit + EncoderPipe::kReadSize);
-            link.KeepOutput();
+            link.DrainPipe();
             EXPECT_EQ(link.KeptSize(), kept) << "kept past the bound";
             EXPECT_TRUE(link.IsEncoderRunning()) << "it wrote past the bound into the pipe";
             EXPECT_FALSE(link.HasExited());
@@ -671,7 +671,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
                 lines.insert(lines.end(), views.begin(), views.end());
             }
             for (int i = 0; i < 16; ++i) {
-                link.KeepOutput();
+                link.DrainPipe();
                 ::Sleep(5);
             }
             EXPECT_LE(link.KeptMemory(), EncoderLink::kKeptLimit + EncoderPipe::kReadSize);

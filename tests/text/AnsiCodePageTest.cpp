@@ -1,7 +1,7 @@
 // The rules of text in the ANSI code page: where received bytes may be cut,
 // which of them need the code page, and how text goes into it exactly.
 
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
 #include "text/Sse2.h"
 
