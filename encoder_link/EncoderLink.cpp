@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace modTolvaneDrop {
+
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
     framer_.Clear();
@@ -143,3 +145,5 @@ void EncoderLink::CloseEncoder() noexcept {
     pipe_.Close();
     process_.Close();
 }
+
+} // namespace modTolvaneDrop

@@ -21,6 +21,11 @@
 #include <string_view>
 #include <vector>
 
+struct EncoderLinkAccess;
+
+// The encoder link's state and its operations, as one module.
+namespace modTolvaneDrop {
+
 class EncoderLink final : public EncoderPort {
   public:
     EncoderLink() = default;
@@ -70,7 +75,7 @@ class EncoderLink final : public EncoderPort {
     std::size_t KeptMemory() const { return kept_.Memory(); }
 
   private:
-    friend struct EncoderLinkAccess; // the tests' look at the standard handles and the pause
+    friend struct ::EncoderLinkAccess; // the tests' look at the standard handles and the pause
 
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
@@ -86,3 +91,5 @@ class EncoderLink final : public EncoderPort {
     KeptOutput kept_{kKeptLimit, EncoderPipe::kReadSize};
     bool keptFailed_ = false;
 };
+
+} // namespace modTolvaneDrop

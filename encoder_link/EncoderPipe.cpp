@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace modTolvaneDrop {
+
 namespace {
 
 // A name no other pipe has: the process id and the performance counter,
@@ -153,3 +155,5 @@ void EncoderPipe::Close() noexcept {
     CloseHandleIfOpen(hWritePipe_);
     CloseHandleIfOpen(readDone_);
 }
+
+} // namespace modTolvaneDrop

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace modTolvaneDrop {
+
 class EncoderPipe {
   public:
     EncoderPipe() = default;
@@ -55,3 +57,5 @@ class EncoderPipe {
     bool reading_ = false;
     std::vector<char> readBuffer_;
 };
+
+} // namespace modTolvaneDrop

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace modTolvaneDrop {
+
 // The record sizes of the encoder's start on 32-bit Windows.
 static_assert(sizeof(void*) != 4 || sizeof(SECURITY_ATTRIBUTES) == 12, "SECURITY_ATTRIBUTES");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
@@ -91,3 +93,5 @@ void EncoderProcess::Close() noexcept {
     processInfo_.dwProcessId = 0;
     processInfo_.dwThreadId = 0;
 }
+
+} // namespace modTolvaneDrop

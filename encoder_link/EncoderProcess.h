@@ -9,6 +9,10 @@
 
 #include <string>
 
+struct EncoderLinkAccess;
+
+namespace modTolvaneDrop {
+
 // The encoder's path and command line as CreateProcessA takes them.
 struct AnsiCommand {
     std::string ExePath;
@@ -49,7 +53,7 @@ class EncoderProcess {
     DWORD Id() const { return processInfo_.dwProcessId; }
 
   private:
-    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+    friend struct ::EncoderLinkAccess; // the tests' look at the encoder's standard handles
 
     // The NUL device for the encoder's standard input and error.
     void OpenNulDevice();
@@ -61,3 +65,5 @@ class EncoderProcess {
     AutoCloseHandle nulInput_;
     AutoCloseHandle nulError_;
 };
+
+} // namespace modTolvaneDrop

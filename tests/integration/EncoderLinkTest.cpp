@@ -37,6 +37,9 @@
 #include <thread>
 #include <vector>
 
+// The tests look into every part of the link.
+using namespace modTolvaneDrop;
+
 namespace {
 
 using Lines = std::vector<std::wstring>;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+using modTolvaneDrop::EncoderLink;
+
 struct EncoderLinkAccess {
     // The NUL device as the encoder's standard input and error.
     static HANDLE NulInput(const EncoderLink& link) { return link.process_.nulInput_.get(); }
