@@ -15,7 +15,7 @@ LONG WINAPI ReleasePausesFilter(EXCEPTION_POINTERS* exception) {
     // Suspended threads would stay suspended after the program's end, and a
     // frozen debuggee stays frozen while the system's own handling of the
     // crash keeps the program alive.
-    ReleaseEveryPause();
+    modTolvaneDrop::ReleaseEveryPause();
     return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -29,6 +29,6 @@ void ReleasePausesOnUnhandledException() {
 void ReleasePausesAndAbort() noexcept {
     // abort() skips every destructor, and suspended threads would stay
     // suspended after the program's end.
-    ReleaseEveryPause();
+    modTolvaneDrop::ReleaseEveryPause();
     std::abort();
 }

@@ -17,6 +17,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // A crash lets the encoder go on, even if Pause was checked.
     ReleasePausesOnUnhandledException();
     // The link holds an encode's process and pipe for the length of a run.
-    EncoderLink encoder;
+    modTolvaneDrop::EncoderLink encoder;
     return RunTolvaneDrop(instance, showCommand, encoder);
 }

@@ -4,12 +4,13 @@
 
 #include <windows.h>
 
-constexpr UINT_PTR kStartTimer = 1; // tmrStartEncode, one-shot
+constexpr UINT_PTR tmrStartEncode = 1; // one-shot
 constexpr UINT kStartDelayMs = 100;
 // One-shot, after the session's query: long enough for the WM_ENDSESSION
 // that follows an end that every program allowed.
 constexpr UINT_PTR kSessionQueryTimer = 2;
 constexpr UINT kSessionQueryDelayMs = 5000;
-// While a box is open during a run: 64 KiB of the pipe every 50 ms at least.
-constexpr UINT_PTR kKeepOutputTimer = 3;
-constexpr UINT kKeepOutputMs = 50;
+// While a box is open during a run: each firing takes what the pipe holds,
+// up to EncoderLink::kDrainedPerCall.
+constexpr UINT_PTR kDrainPipeTimer = 3;
+constexpr UINT kDrainPipeMs = 50;

@@ -84,12 +84,12 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (message) {
     case WM_TIMER:
-        if (wParam == kStartTimer) {
+        if (wParam == tmrStartEncode) {
             run_.Carry(lifecycle_.StartTimerFired());
             return 0;
         }
-        if (wParam == kKeepOutputTimer) {
-            run_.KeepOutput();
+        if (wParam == kDrainPipeTimer) {
+            run_.DrainPipe();
             return 0;
         }
         if (wParam == kSessionQueryTimer) {
@@ -129,15 +129,17 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == kSleepWhenDoneCommand) { // also from outside, greyed or not
+    case WM_SYSCOMMAND: {
+        const unsigned command = SystemMenuCommand(wParam);
+        if (AsksSleepState(command)) {
             lifecycle_.SetSleepAvailable(power_.CanSleep());
         }
-        if (const auto action = ChooseRunMenuItem(wParam & 0xFFF0, lifecycle_)) {
+        if (const auto action = ChooseRunMenuItem(command, lifecycle_)) {
             run_.Carry(*action);
             return 0;
         }
         break;
+    }
     case WM_INITMENUPOPUP:
         if (HIWORD(lParam) != FALSE) { // the system menu
             lifecycle_.SetSleepAvailable(power_.CanSleep());
@@ -170,14 +172,14 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         // In the middle of a run (the session ends, or the encoder is left
         // running) everything goes now, not once the run's loop unwinds.
-        run_.LetGo();
+        run_.EndRun();
         if (dropRegistered_) {
             ::RevokeDragDrop(hwnd_);
             dropRegistered_ = false;
         }
-        ::KillTimer(hwnd_, kStartTimer);
+        ::KillTimer(hwnd_, tmrStartEncode);
         ::KillTimer(hwnd_, kSessionQueryTimer);
-        ::KillTimer(hwnd_, kKeepOutputTimer);
+        ::KillTimer(hwnd_, kDrainPipeTimer);
         ::PostQuitMessage(0);
         return 0;
     default:

@@ -54,15 +54,15 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     void SetStatusText(const std::wstring& text) override;
     void SetProgress(double fraction) override;
     bool IsMinimised() const override;
-    void ShowEncoderError(const wchar_t* text) override;
+    void ShowError(const wchar_t* text) override;
     void ShowRunFailure(const wchar_t* text) override;
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override;
     bool AskYesNo(const wchar_t* question) override;
     CountdownEnd CountDown(WhenDone action) override;
     void CancelCountdown() override;
-    PollWait WaitForNextPoll(void* outputEvent) override;
+    WaitOutcome WaitForNextPoll(void* outputEvent) override;
     void ShowPaused(bool paused) override;
-    void KeepOutputFlowing(bool on) override;
+    void DrainPipeUnderBoxes(bool on) override;
     void ArmSessionQueryTimer() override;
     void ArmStartTimer() override;
     void CancelStartTimer() override;
@@ -83,7 +83,7 @@ class frmTolvaneDrop : public BaseWindow<frmTolvaneDrop>, public RunWindow, publ
     MainControls controls_;
     FocusKeeper focusKeeper_;
     RunDisplay display_;
-    PollTimer pollTimer_{0.120}; // two polls are never closer than 120 ms
+    PollTimer pollTimer_{kPollIntervalSeconds};
 
     RunLifecycle lifecycle_;
     std::function<std::wstring()> decimalSeparator_; // before run_, which starts with its answer

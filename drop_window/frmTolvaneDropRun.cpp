@@ -1,6 +1,6 @@
 #include "drop_window/frmTolvaneDrop.h"
 
-#include "drop_window/PollWaits.h"
+#include "drop_window/PumpUntilPoll.h"
 #include "drop_window/WindowTimers.h"
 #include "drop_window/core/WindowText.h"
 #include "win32/WindowHelpers.h"
@@ -32,7 +32,7 @@ bool frmTolvaneDrop::IsMinimised() const {
     return ::IsIconic(hwnd_) != FALSE;
 }
 
-void frmTolvaneDrop::ShowEncoderError(const wchar_t* text) {
+void frmTolvaneDrop::ShowError(const wchar_t* text) {
     ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
 }
 
@@ -72,11 +72,11 @@ void frmTolvaneDrop::ShowPaused(bool paused) {
     display_.RunPaused(paused);
 }
 
-void frmTolvaneDrop::KeepOutputFlowing(bool on) {
+void frmTolvaneDrop::DrainPipeUnderBoxes(bool on) {
     if (on) {
-        ::SetTimer(hwnd_, kKeepOutputTimer, kKeepOutputMs, nullptr);
+        ::SetTimer(hwnd_, kDrainPipeTimer, kDrainPipeMs, nullptr);
     } else {
-        ::KillTimer(hwnd_, kKeepOutputTimer);
+        ::KillTimer(hwnd_, kDrainPipeTimer);
     }
 }
 
@@ -85,11 +85,11 @@ void frmTolvaneDrop::ArmSessionQueryTimer() {
 }
 
 void frmTolvaneDrop::ArmStartTimer() {
-    ::SetTimer(hwnd_, kStartTimer, kStartDelayMs, nullptr);
+    ::SetTimer(hwnd_, tmrStartEncode, kStartDelayMs, nullptr);
 }
 
 void frmTolvaneDrop::CancelStartTimer() {
-    ::KillTimer(hwnd_, kStartTimer);
+    ::KillTimer(hwnd_, tmrStartEncode);
 }
 
 void frmTolvaneDrop::DestroyWindow() {
@@ -98,7 +98,7 @@ void frmTolvaneDrop::DestroyWindow() {
     }
 }
 
-PollWait frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
-    return WaitForPoll(
+WaitOutcome frmTolvaneDrop::WaitForNextPoll(void* outputEvent) {
+    return PumpUntilPoll(
         pollTimer_, *this, [this] { return !lifecycle_.KeepsPolling(); }, outputEvent);
 }

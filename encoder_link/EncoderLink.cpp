@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace modTolvaneDrop {
+
 void EncoderLink::ResetEncoderLink() noexcept {
     CloseEncoder();
     framer_.Clear();
@@ -24,19 +26,16 @@ void EncoderLink::StartEncoder(const std::wstring& exePath, const std::wstring& 
     const AnsiCommand command = AnsiCommandFor(exePath, sourcePath, options);
     pipe_.Create();
     ansiLayout_ = LayoutOfCodePage(CP_ACP);
-    process_.Start(command, pipe_.WriteEnd());
+    process_.Start(command, pipe_.hWritePipe());
     pipe_.StartRead();
 }
 
-void EncoderLink::KeepOutput() noexcept {
-    // A slice at a time, so that a flood leaves the box that is open its
-    // messages; the rest waits in the pipe for the next call.
-    constexpr std::size_t kKeptPerCall = 1u << 20;
+void EncoderLink::DrainPipe() noexcept {
     std::size_t taken = 0;
     try {
         DWORD received = 0;
         // Room first: a completed read's bytes are taken only where they fit.
-        while (!keptFailed_ && taken < kKeptPerCall && kept_.MakeRoom()) {
+        while (!keptFailed_ && taken < kDrainedPerCall && kept_.MakeRoom()) {
             if (!pipe_.ReadCompleted(received)) {
                 break;
             }
@@ -146,3 +145,5 @@ void EncoderLink::CloseEncoder() noexcept {
     pipe_.Close();
     process_.Close();
 }
+
+} // namespace modTolvaneDrop

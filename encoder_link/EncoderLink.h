@@ -21,6 +21,11 @@
 #include <string_view>
 #include <vector>
 
+struct EncoderLinkAccess;
+
+// The encoder link's state and its operations, as one module.
+namespace modTolvaneDrop {
+
 class EncoderLink final : public EncoderPort {
   public:
     EncoderLink() = default;
@@ -36,7 +41,7 @@ class EncoderLink final : public EncoderPort {
     bool ReadLines(std::vector<std::wstring_view>& lines) override;
     // Set while a read has brought output that ReadLines has not handed out.
     void* OutputEvent() const noexcept override { return pipe_.ReadDone(); }
-    void KeepOutput() noexcept override;
+    void DrainPipe() noexcept override;
     bool RequestEncoderClose(uint32_t window) noexcept override;
     void CloseEncoder() noexcept override;
     void SetLowPriority(bool low) noexcept override;
@@ -50,26 +55,27 @@ class EncoderLink final : public EncoderPort {
     // nothing is left.
     bool ReadAvailable(std::wstring& text);
     bool IsEncoderRunning() const;
-    // How the encoder is held now: None while it is not paused.
-    PauseWay PauseWayTaken() const { return pause_.Way(); }
 
     // The run's handles; nullptr when there is none.
     HANDLE Process() const { return process_.Handle(); }
     HANDLE Thread() const { return process_.Thread(); }
-    HANDLE ReadPipe() const { return pipe_.ReadEnd(); }
-    HANDLE WritePipe() const { return pipe_.WriteEnd(); }
+    HANDLE hReadPipe() const { return pipe_.hReadPipe(); }
+    HANDLE hWritePipe() const { return pipe_.hWritePipe(); }
     // Received text that no CR LF has ended yet.
     const std::wstring& Pending() const { return framer_.Pending(); }
 
-    // The most that KeepOutput keeps: 16 MiB, hours of progress lines.
+    // The most one DrainPipe call takes: a slice at a time, so that a flood
+    // leaves the box that is open its messages; the rest waits in the pipe.
+    static constexpr std::size_t kDrainedPerCall = 1u << 20;
+    // The most that DrainPipe keeps: hours of progress lines.
     static constexpr std::size_t kKeptLimit = 16u << 20;
-    // What KeepOutput keeps and ReadLines has not handed out yet.
+    // What DrainPipe keeps and ReadLines has not handed out yet.
     std::size_t KeptSize() const { return kept_.Unread(); }
-    // What the store of KeepOutput takes of memory, read bytes included.
+    // What the store of DrainPipe takes of memory, read bytes included.
     std::size_t KeptMemory() const { return kept_.Memory(); }
 
   private:
-    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+    friend struct ::EncoderLinkAccess; // the tests' look at the standard handles and the pause
 
     // Closes what an earlier run left open and empties the text buffers.
     void ResetEncoderLink() noexcept;
@@ -81,7 +87,9 @@ class EncoderLink final : public EncoderPort {
     std::string pendingBytes_;    // a character's start whose rest is still in the pipe
     CodePageLayout ansiLayout_{}; // of the ANSI code page, filled by StartEncoder
     EncoderPause pause_;          // holds the encoder while it is paused
-    // Bytes that KeepOutput took from the pipe, and whether it met a failed read.
+    // Bytes that DrainPipe took from the pipe, and whether it met a failed read.
     KeptOutput kept_{kKeptLimit, EncoderPipe::kReadSize};
     bool keptFailed_ = false;
 };
+
+} // namespace modTolvaneDrop

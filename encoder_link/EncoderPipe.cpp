@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace modTolvaneDrop {
+
 namespace {
 
 // A name no other pipe has: the process id and the performance counter,
@@ -149,7 +151,9 @@ void EncoderPipe::CancelRead() noexcept {
 
 void EncoderPipe::Close() noexcept {
     CancelRead();
-    hReadPipe_.reset();
-    hWritePipe_.reset();
-    readDone_.reset();
+    CloseHandleIfOpen(hReadPipe_);
+    CloseHandleIfOpen(hWritePipe_);
+    CloseHandleIfOpen(readDone_);
 }
+
+} // namespace modTolvaneDrop

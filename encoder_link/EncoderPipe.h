@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace modTolvaneDrop {
+
 class EncoderPipe {
   public:
     EncoderPipe() = default;
@@ -33,8 +35,8 @@ class EncoderPipe {
     void Close() noexcept;
 
     const char* Received() const { return readBuffer_.data(); }
-    HANDLE ReadEnd() const { return hReadPipe_.get(); }
-    HANDLE WriteEnd() const { return hWritePipe_.get(); }
+    HANDLE hReadPipe() const { return hReadPipe_.get(); }
+    HANDLE hWritePipe() const { return hWritePipe_.get(); }
     // Set once the read under way has completed, until the next one starts.
     HANDLE ReadDone() const { return readDone_.get(); }
 
@@ -55,3 +57,5 @@ class EncoderPipe {
     bool reading_ = false;
     std::vector<char> readBuffer_;
 };
+
+} // namespace modTolvaneDrop

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace modTolvaneDrop {
+
 // The record sizes of the encoder's start on 32-bit Windows.
 static_assert(sizeof(void*) != 4 || sizeof(SECURITY_ATTRIBUTES) == 12, "SECURITY_ATTRIBUTES");
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOA) == 68, "STARTUPINFOA");
@@ -57,9 +59,10 @@ void EncoderProcess::Start(const AnsiCommand& command, HANDLE output) {
                           &startup.StartupInfo, &started)) {
         ThrowLinkError(kProcessNotCreatedText);
     }
-    process_.reset(started.hProcess);
-    thread_.reset(started.hThread);
-    processId_ = started.dwProcessId;
+    processInfo_.hProcess.reset(started.hProcess);
+    processInfo_.hThread.reset(started.hThread);
+    processInfo_.dwProcessId = started.dwProcessId;
+    processInfo_.dwThreadId = started.dwThreadId;
 }
 
 void EncoderProcess::OpenNulDevice() {
@@ -77,15 +80,18 @@ void EncoderProcess::OpenNulDevice() {
 
 bool EncoderProcess::IsRunning() const {
     // A failed wait (no process, or a bad handle) counts as ended.
-    return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+    return ::WaitForSingleObject(processInfo_.hProcess.get(), 0) == WAIT_TIMEOUT;
 }
 
 void EncoderProcess::Close() noexcept {
-    process_.reset();
-    thread_.reset();
-    nulInput_.reset();
-    nulError_.reset();
+    CloseHandleIfOpen(processInfo_.hProcess);
+    CloseHandleIfOpen(processInfo_.hThread);
+    CloseHandleIfOpen(nulInput_);
+    CloseHandleIfOpen(nulError_);
     // Once its handle is closed the process id may be reused by another
     // program, whose windows a late request must not reach.
-    processId_ = 0;
+    processInfo_.dwProcessId = 0;
+    processInfo_.dwThreadId = 0;
 }
+
+} // namespace modTolvaneDrop

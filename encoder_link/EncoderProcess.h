@@ -9,6 +9,10 @@
 
 #include <string>
 
+struct EncoderLinkAccess;
+
+namespace modTolvaneDrop {
+
 // The encoder's path and command line as CreateProcessA takes them.
 struct AnsiCommand {
     std::string ExePath;
@@ -20,6 +24,14 @@ struct AnsiCommand {
 // exactly, or that the encoder could not receive.
 AnsiCommand AnsiCommandFor(const std::wstring& exePath, const std::wstring& sourcePath,
                            const std::wstring& options);
+
+// The started encoder's process and first thread; all empty when none runs.
+struct ProcessInfo {
+    AutoCloseHandle hProcess;
+    AutoCloseHandle hThread;
+    DWORD dwProcessId = 0;
+    DWORD dwThreadId = 0;
+};
 
 class EncoderProcess {
   public:
@@ -36,22 +48,22 @@ class EncoderProcess {
     // Closes every handle; the process id is forgotten with them.
     void Close() noexcept;
 
-    HANDLE Handle() const { return process_.get(); }
-    HANDLE Thread() const { return thread_.get(); }
-    DWORD Id() const { return processId_; }
+    HANDLE Handle() const { return processInfo_.hProcess.get(); }
+    HANDLE Thread() const { return processInfo_.hThread.get(); }
+    DWORD Id() const { return processInfo_.dwProcessId; }
 
   private:
-    friend struct EncoderLinkAccess; // the tests' look at the encoder's standard handles
+    friend struct ::EncoderLinkAccess; // the tests' look at the encoder's standard handles
 
     // The NUL device for the encoder's standard input and error.
     void OpenNulDevice();
 
-    AutoCloseHandle process_;
-    AutoCloseHandle thread_;
-    DWORD processId_ = 0;
+    ProcessInfo processInfo_;
     // The encoder's standard input and error: it reads the end of its input at
     // once, and what it writes there goes nowhere. Without them Windows would
     // fill the empty standard handles from a hidden console.
     AutoCloseHandle nulInput_;
     AutoCloseHandle nulError_;
 };
+
+} // namespace modTolvaneDrop

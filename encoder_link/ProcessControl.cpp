@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace modTolvaneDrop {
+
 bool SetProcessLowPriority(HANDLE process, bool low) noexcept {
     return process != nullptr && ::SetPriorityClass(process, low ? BELOW_NORMAL_PRIORITY_CLASS
                                                                  : NORMAL_PRIORITY_CLASS) != FALSE;
@@ -183,3 +185,5 @@ void ReleaseEveryPause() noexcept {
         pause = next;
     }
 }
+
+} // namespace modTolvaneDrop

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace modTolvaneDrop {
+
 // Below-normal priority while `low`, normal otherwise. False when the system
 // refuses (or there is no process).
 bool SetProcessLowPriority(HANDLE process, bool low) noexcept;
@@ -94,3 +96,5 @@ void ReleaseEveryPause() noexcept;
 
 // What the pause's choice reads from the system about `process`.
 PauseFacts ReadPauseFacts(HANDLE process) noexcept;
+
+} // namespace modTolvaneDrop

@@ -126,7 +126,7 @@ double ProgressBar::FractionShownBy(HWND picture) {
     return bar != nullptr ? bar->fraction_ : 0.0;
 }
 
-void ProgressBar::SetProgress(double fraction, bool refreshNow) {
+void ProgressBar::Draw(double fraction, bool refreshNow) {
     const bool valueChanges = WholePercent(fraction) != WholePercent(fraction_);
     fraction_ = fraction;
     if (image_.IsValid() && barDone_.IsValid() && barRemaining_.IsValid()) {

@@ -42,13 +42,11 @@ class ProgressBar {
     void SetUp(HWND picture);
 
     // Draws the bar at `fraction` (below 0 and NaN count as 0, above 1 as 1)
-    // into the persistent image, and shows it unless `refreshNow` is false.
-    // Only the columns that change are copied and repainted; a fraction that
-    // lands on the same column as the last costs nothing.
-    // A change of its whole percentage is announced to assistive technology.
-    void SetProgress(double fraction, bool refreshNow = true);
-    // Shows the persistent image on screen now.
-    void Refresh();
+    // into the persistent image, and shows it. Only the columns that change
+    // are copied and repainted; a fraction that lands on the same column as
+    // the last costs nothing. A change of its whole percentage is announced
+    // to assistive technology.
+    void SetProgress(double fraction) { Draw(fraction, true); }
 
     int32_t BarWidth() const { return barWidth_; }
     int32_t BarHeight() const { return barHeight_; }
@@ -57,9 +55,17 @@ class ProgressBar {
     // The fraction last given to the bar that draws `picture`; 0 when none does.
     static double FractionShownBy(HWND picture);
 
+  protected:
+    // SetProgress, which shows the drawing only if `refreshNow`; the tests
+    // draw without showing to see that the image and the screen stay apart.
+    void Draw(double fraction, bool refreshNow);
+    // Shows the persistent image on screen now.
+    void Refresh();
+
   private:
     friend bool RegisterProgressBarClass(HINSTANCE instance);
     friend struct ProgressBarAccess; // the tests' look at the image and the control
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Copies the persistent image onto `dc`; what it does not cover gets the
     // dialog colour.

@@ -2,9 +2,9 @@
 // Text between the program's wide strings and a code page (CP_ACP for the
 // system's ANSI one): the window's own texts and typed keys, the encoder's
 // command line and what it writes. The rules that need no Windows (where a
-// text may be cut, how it goes in exactly) are in text/AnsiText.
+// text may be cut, how it goes in exactly) are in text/AnsiCodePage.
 
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
 #include <windows.h>
 

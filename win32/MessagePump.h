@@ -8,7 +8,7 @@
 //   main loop (RunMessageLoop)
 //   └─ the start timer's WM_TIMER: the window starts the encode run
 //      └─ the run's loop: read the pipe, handle each line, then wait
-//         └─ the wait (PumpUntil, about 120 ms): every message is handled at once,
+//         └─ the wait (PumpUntil, until the next poll): every message is handled at once,
 //            │  and the encoder's output as it arrives, a slice at a time
 //            └─ a handler: Stop, a close request, a key, a repaint
 //               └─ a modal box (the close question, ERROR, the hidden word):
@@ -17,9 +17,10 @@
 //
 // The run's own boxes (ERROR while it reads; Done and Error at its end, or
 // the countdown to the sleep or shutdown chosen for it) open from the run's
-// loop in the same way. Nothing below a box may start a second
-// run or end the first one: the window asks the run's lifecycle, which knows
-// how many boxes are open, what every event may do.
+// loop in the same way. Nothing below a box may start a second run, and only
+// the session's end ends the first one there (the window goes, and the run
+// lets go of the encoder at once): the window asks the run's lifecycle, which
+// knows how many boxes are open, what every event may do.
 
 #include <windows.h>
 

@@ -55,6 +55,11 @@ struct KernelHandleTraits {
 };
 using AutoCloseHandle = ScopedOwner<KernelHandleTraits>;
 
+// Closes the handle if one is set and zeroes it; a second call closes nothing.
+inline void CloseHandleIfOpen(AutoCloseHandle& handle) noexcept {
+    handle.reset();
+}
+
 // GDI objects (bitmaps, fonts), deleted with DeleteObject.
 template <typename T> struct GdiObjectTraits {
     using Value = T;

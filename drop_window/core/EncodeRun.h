@@ -1,10 +1,11 @@
 #pragma once
 // The encode runs of the main window: the loop that polls the encoder and
-// hands every message to the run's progress, the single error path, the end
-// of a run with what the computer does next, the boxes of the run and of the
-// window, and the carrying out of what the run's lifecycle decides for every
-// event. The window and the encoder are reached through small interfaces, so
-// all of it is tested with fakes.
+// hands every message to the run's progress (EncodeRun.cpp). Its other jobs
+// have a file each: carrying out what the run's lifecycle decides for every
+// event (RunActions.cpp), the boxes of the run and of the window
+// (RunBoxes.cpp), and the end of a run with what the computer does next and
+// the single error path (RunEnd.cpp). The window and the encoder are reached
+// through small interfaces, so all of it is tested with fakes.
 
 #include "drop_window/core/PowerActions.h"
 #include "drop_window/core/RunLifecycle.h"
@@ -26,9 +27,6 @@ class EncodeRun {
 
     // What the next run starts: the encoder's path (set at window load), the
     // dropped file and the options of the check boxes (set at the drop).
-    const std::wstring& ExePath() const { return exePath_; }
-    const std::wstring& SourceFile() const { return sourceFile_; }
-    const std::wstring& Options() const { return options_; }
     void SetExePath(std::wstring exePath);
     void SetNextRun(std::wstring sourceFile, std::wstring options);
 
@@ -50,9 +48,6 @@ class EncodeRun {
     // reached the window's boundary.
     void ShowNotice(const wchar_t* text, const wchar_t* title);
     void ShowFault(const wchar_t* text);
-
-    // Resets the counters and switches the window to its busy layout.
-    void ShowBusy();
 
     // The separator of the user's regional format after a change: the
     // messages and status texts from the next one on follow it.
@@ -80,7 +75,7 @@ class EncodeRun {
     // the link's store, to be handled in order once the box is answered. Once
     // the encoder has exited, lets go of what the run holds of the system,
     // whatever box is open: that box may stay open all night.
-    void KeepOutput() noexcept;
+    void DrainPipe() noexcept;
     // The window enters or leaves a modal loop of the system's (its menus,
     // a move by its caption), where no poll comes: the output is kept as
     // under a box. Each entry is matched by one leave.
@@ -92,27 +87,15 @@ class EncodeRun {
     // goes in the middle of a run (at the end of the Windows session, the
     // process may be ended as soon as the window has answered). Repeating it
     // is harmless.
-    void LetGo() noexcept;
+    void EndRun() noexcept;
 
   private:
-    enum class Box { EncoderError, RunFailure, Info };
-    // For the life of each box: the first to open during a run starts the
-    // window's KeepOutput calls, and the last to close stops them.
-    class BoxOpen;
-    // Counts one more box or modal loop under which the output is kept.
-    void KeepUnder();
-    void StopKeepingUnder() noexcept;
+    friend struct EncodeRunAccess; // the tests' look at the next run's file
 
-    // Carries out one action; returns what follows from it.
-    RunAction CarryOne(RunAction action);
-    // Carries out one action of the run's encoder; what follows from it.
-    RunAction CarryOnEncoder(RunAction action);
-    // A box with only OK, open in the lifecycle until it returns; what its
-    // closing leads to is for the caller to carry out.
-    RunAction Notice(Box box, const wchar_t* text, const wchar_t* title);
-    // A question with Yes and No, and what the answer leads to.
-    RunAction Ask(const wchar_t* question);
+    // Resets the counters and switches the window to its busy layout.
+    void ShowBusy();
 
+    // The loop (EncodeRun.cpp).
     // Reads what has arrived and handles every line of it; false at the end.
     bool HandleOutput(std::vector<std::wstring_view>& lines, EncoderMessage& message);
     // Shows the state also in a minimised window: before a box, which the
@@ -120,6 +103,38 @@ class EncodeRun {
     void ShowStateForBox();
     void DrawState(bool evenIfMinimised);
     void SetStatus(const std::wstring& text);
+
+    // The actions (RunActions.cpp).
+    // Carries out one action; returns what follows from it.
+    RunAction CarryOne(RunAction action);
+    // Carries out one action of the run's encoder; what follows from it.
+    RunAction CarryEncoderAction(RunAction action);
+    // A pause that failed is said in a box, over an encoder that runs on.
+    RunAction PauseEncoder();
+    void ResumeEncoder();
+
+    // The boxes (RunBoxes.cpp).
+    enum class Box { EncoderError, RunFailure, Info };
+    // For the life of each box: the first to open during a run starts the
+    // window's DrainPipe calls, and the last to close stops them.
+    class BoxOpen;
+    // One more box or modal loop under which the output is kept, and one less.
+    void StartDraining();
+    void StopDraining() noexcept;
+    // A box with only OK, open in the lifecycle until it returns; what its
+    // closing leads to is for the caller to carry out.
+    RunAction Notice(Box box, const wchar_t* text, const wchar_t* title);
+    // A question with Yes and No, and what the answer leads to.
+    RunAction Ask(const wchar_t* question);
+    // The box that says a run succeeded, whatever came before it.
+    RunAction ShowDoneBox();
+    // The countdown to the action chosen for a successful run; the Done box
+    // where nothing can count down.
+    RunAction CountDown(WhenDone action);
+
+    // The end (RunEnd.cpp).
+    // After the loop: the encoder let go, and the box the end calls for.
+    RunAction FinishRun();
     // The end of a successful run: the Done box, or the countdown to the
     // action the run was chosen for.
     RunAction ShowDone();
@@ -129,9 +144,6 @@ class EncodeRun {
     RunAction Fail(const wchar_t* description) noexcept;
     // The encoder resumed if paused, the system free to sleep and shut down.
     void ReleaseHolds() noexcept;
-    // A pause that failed is said in a box, over an encoder that runs on.
-    RunAction PauseEncoder();
-    void ResumeEncoder();
 
     RunWindow& window_;
     EncoderPort& encoder_;
@@ -143,9 +155,8 @@ class EncodeRun {
     std::wstring options_;
     std::wstring keepAwakeReason_; // of the current run
     RunProgress progress_;
-    bool reading_ = false;     // the encoder's output is still to be handled
-    bool encoderGone_ = false; // its process has ended, though its output may wait
-    int openBoxes_ = 0;        // and modal loops
-    int modalLoops_ = 0;       // of these
-    bool keeping_ = false;     // the window calls KeepOutput
+    bool handlingOutput_ = false; // the encoder's output is still to be handled
+    bool encoderGone_ = false;    // its process has ended, though its output may wait
+    int modalLoops_ = 0;    // of the system's, entered and not left; the boxes are the lifecycle's
+    bool draining_ = false; // the window calls DrainPipe
 };

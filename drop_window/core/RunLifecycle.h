@@ -40,6 +40,7 @@
 #include "drop_window/core/PowerActions.h"
 
 #include <cstddef>
+#include <cstdint>
 
 enum class RunState {
     Idle,         // waiting for a drop
@@ -131,6 +132,8 @@ class RunLifecycle {
 
     // A box of the tool opens or closes (the questions report with QuestionAnswered).
     void BoxOpened();
+    // The boxes open now, the countdown and the questions included.
+    int OpenBoxes() const { return openBoxes_; }
     RunAction BoxClosed();
     RunAction QuestionAnswered(bool yes);
     // The countdown after a successful run with a choice: one of the tool's
@@ -148,6 +151,15 @@ class RunLifecycle {
     // for, though the run goes on until it has read the rest.
     void EncoderExited();
     bool EncoderGone() const { return encoderGone_; }
+    // Whether the end of a run that did not succeed is said in an Error box:
+    // an encoder that died (`exitCode` not 0), or quit after the encode began
+    // without saying why, unless the user's Stop ended it or its own ERROR
+    // was shown. After hours away, the user must not take that for a Stop; an
+    // encoder that ends before it began (its own question cancelled, say) has
+    // nothing to report.
+    bool ReportsUnfinished(uint32_t exitCode, bool errorReported, bool started) const {
+        return !stopped_ && !errorReported && (exitCode != 0 || started);
+    }
     // The run has let go of the encoder (it exited, or the run failed or was
     // cut short); comes before the run's final box. Repeating it is harmless.
     RunAction RunFinished();

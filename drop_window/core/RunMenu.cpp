@@ -16,7 +16,7 @@ const RunMenuItem kRunMenuItems[] = {
          return RunMenuMarks{l.WhenDoneChoice() == WhenDone::Sleep,
                              l.CanChooseWhenDone(WhenDone::Sleep)};
      },
-     [](RunLifecycle& l) { return l.WhenDoneChosen(WhenDone::Sleep); }},
+     [](RunLifecycle& l) { return l.WhenDoneChosen(WhenDone::Sleep); }, true},
     {kShutDownWhenDoneCommand, L"Shut down when done",
      [](const RunLifecycle& l) {
          return RunMenuMarks{l.WhenDoneChoice() == WhenDone::ShutDown,
@@ -42,6 +42,11 @@ const RunMenuItem* ItemOf(unsigned command) {
 RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle) {
     const RunMenuItem* item = ItemOf(command);
     return item != nullptr ? item->Marks(lifecycle) : RunMenuMarks{};
+}
+
+bool AsksSleepState(unsigned command) {
+    const RunMenuItem* item = ItemOf(command);
+    return item != nullptr && item->AsksSleepState;
 }
 
 std::optional<RunAction> ChooseRunMenuItem(unsigned command, RunLifecycle& lifecycle) {

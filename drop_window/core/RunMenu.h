@@ -18,6 +18,11 @@ constexpr unsigned kPauseCommand = 0x0020;
 constexpr unsigned kSleepWhenDoneCommand = 0x0030;
 constexpr unsigned kShutDownWhenDoneCommand = 0x0040;
 
+// The command of a WM_SYSCOMMAND's wParam, without Windows' four low bits.
+constexpr unsigned SystemMenuCommand(unsigned long long wParam) {
+    return static_cast<unsigned>(wParam & 0xFFF0u);
+}
+
 struct RunMenuMarks {
     bool Checked = false;
     bool Enabled = false;
@@ -28,6 +33,9 @@ struct RunMenuItem {
     const wchar_t* Text;
     RunMenuMarks (*Marks)(const RunLifecycle& lifecycle);
     RunAction (*Choose)(RunLifecycle& lifecycle);
+    // Whether the computer can sleep is asked afresh before the item is
+    // chosen: the command may come from outside, greyed or not.
+    bool AsksSleepState = false;
 };
 // In menu order.
 extern const RunMenuItem kRunMenuItems[];
@@ -36,6 +44,10 @@ extern const std::size_t kRunMenuItemCount;
 // How the item with `command` shows as the lifecycle stands now; unchecked
 // and greyed for a command that is no item of the run's.
 RunMenuMarks MarksOf(unsigned command, const RunLifecycle& lifecycle);
+
+// Whether the lifecycle must hear if the computer can sleep before the item
+// with `command` is chosen.
+bool AsksSleepState(unsigned command);
 
 // What choosing the item with `command` does; none for a command that is no
 // item of the run's (the system's own, for example).

@@ -1,6 +1,6 @@
 #include "drop_window/core/RunProgress.h"
 
-#include "drop_window/core/NumberText.h"
+#include "drop_window/core/NumberReading.h"
 #include "encoder_link/core/EncodeError.h"
 
 #include <cstddef>
@@ -79,8 +79,7 @@ bool RunProgress::HandleMessage(const EncoderMessage& message) {
     const std::wstring_view command = message.Command;
     auto Int = [&](int32_t index) {
         int32_t value = 0;
-        CheckNumber(ParseInt32(Arg(message, index), decimalSeparator_, value), index,
-                    kWholeNumberKind, message);
+        CheckNumber(ParseInt32(Arg(message, index), value), index, kWholeNumberKind, message);
         return value;
     };
 

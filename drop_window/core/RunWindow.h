@@ -9,8 +9,11 @@
 
 #include <string>
 
+// Two polls of the encoder are never closer than this.
+constexpr double kPollIntervalSeconds = 0.120;
+
 // How a wait for the next poll ended.
-enum class PollWait {
+enum class WaitOutcome {
     PollDue,       // the next poll is due
     OutputArrived, // the encoder has written more; the same wait goes on after it is handled
     WindowGoes,    // the window is going away and the run must end at once
@@ -41,7 +44,7 @@ class RunWindow {
     // strings, so that one can be shown when memory has run out.
     // An ERROR from the encoder, or a failure the window caught: titled
     // kErrorTitle, critical-error icon; the run goes on.
-    virtual void ShowEncoderError(const wchar_t* text) = 0;
+    virtual void ShowError(const wchar_t* text) = 0;
     // The same box when it ends the run (the run's error path, an unfinished
     // encode); the taskbar shows the error while it is open.
     virtual void ShowRunFailure(const wchar_t* text) = 0;
@@ -58,17 +61,17 @@ class RunWindow {
     virtual void CancelCountdown() {}
 
     // Lets the window handle its events until the next poll is due, at least
-    // 120 ms after the last one, or until `outputEvent` (a Windows event
+    // kPollIntervalSeconds after the last one, or until `outputEvent` (a Windows event
     // handle, or null) is set. After OutputArrived the next call goes on with
     // the same wait.
-    virtual PollWait WaitForNextPoll(void* outputEvent) = 0;
+    virtual WaitOutcome WaitForNextPoll(void* outputEvent) = 0;
     // The encoder is paused, or goes on again; the status keeps its text.
     virtual void ShowPaused(bool /*paused*/) {}
 
-    // While a box is open during a run, the window calls EncodeRun::KeepOutput
+    // While a box is open during a run, the window calls EncodeRun::DrainPipe
     // every few tens of milliseconds (a timer that the box's own message loop
     // dispatches), so that the encoder never waits for the tool.
-    virtual void KeepOutputFlowing(bool /*on*/) {}
+    virtual void DrainPipeUnderBoxes(bool /*on*/) {}
 
     // A one-shot timer of a few seconds after the session's query resumed a
     // paused encoder; its firing is RunLifecycle::SessionQueryTimedOut.

@@ -1,6 +1,6 @@
 #include "drop_window/core/WindowText.h"
 
-#include "drop_window/core/NumberText.h"
+#include "text/SizeAndTime.h"
 #include "text/NumberWriters.h"
 #include "text/QuotedLine.h"
 

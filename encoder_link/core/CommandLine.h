@@ -19,6 +19,6 @@ std::wstring BuildArguments(const std::wstring& sourcePath, const std::wstring& 
 
 // "x " and the arguments: x stands where the program's name would, which the
 // process start takes from the executable's path instead. A source path with
-// a double quote in it throws EncodeError (513): the quote would end the
+// a double quote in it throws EncodeError (kEncoderLinkErrorNumber): the quote would end the
 // quoted path early and turn the rest of it into arguments of the encoder.
 std::wstring EncoderCommandLine(const std::wstring& sourcePath, const std::wstring& options);

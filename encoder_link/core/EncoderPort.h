@@ -13,7 +13,8 @@ class EncoderPort {
     virtual ~EncoderPort() = default;
 
     // Lets go of an earlier run's encoder, then starts a new one without a
-    // console window. Throws EncodeError (513); what was made before a
+    // console window. Throws EncodeError
+    // (kEncoderLinkErrorNumber); what was made before a
     // failure stays for CloseEncoder.
     virtual void StartEncoder(const std::wstring& exePath, const std::wstring& sourcePath,
                               const std::wstring& options) = 0;
@@ -34,7 +35,7 @@ class EncoderPort {
     // the encoder does not wait for the tool, up to a bound beyond which it
     // does. ReadLines hands out the store first, in the order it came, and a
     // failure of the pipe met here is thrown there.
-    virtual void KeepOutput() noexcept {}
+    virtual void DrainPipe() noexcept {}
 
     // Asks the window that the encoder announced to close, without waiting
     // for it. True once the request is handed over to that window: it is

@@ -1,9 +1,5 @@
 #include "encoder_link/core/TextScan.h"
 
-#ifdef TOLVANE_SSE2
-#include <emmintrin.h>
-#endif
-
 // No measurable cost from calling these across files rather than inline
 // (scripts/bench-core.sh, framing and parsing of PROGRESS lines): a scan per
 // line and one per 64 characters of a line.

@@ -222,11 +222,11 @@ struct CountingWindow : RunWindow {
     void ShowIdle() override { ++Calls; }
     void SetStatusText(const std::wstring&) override { ++Calls; }
     void SetProgress(double) override { ++Calls; }
-    void ShowEncoderError(const wchar_t*) override { ++Calls; }
+    void ShowError(const wchar_t*) override { ++Calls; }
     void ShowRunFailure(const wchar_t*) override { ++Calls; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override { ++Calls; }
     bool AskYesNo(const wchar_t*) override { return false; }
-    PollWait WaitForNextPoll(void*) override { return PollWait::PollDue; }
+    WaitOutcome WaitForNextPoll(void*) override { return WaitOutcome::PollDue; }
     void ArmStartTimer() override {}
     void CancelStartTimer() override {}
     void DestroyWindow() override {}

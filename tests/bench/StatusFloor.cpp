@@ -17,7 +17,7 @@
 // message to this process (another process's caption is read from Wine's
 // server).
 
-#include "drop_window/PollWaits.h"
+#include "drop_window/PumpUntilPoll.h"
 #include "drop_window/core/EncodeRun.h"
 #include "drop_window/core/Layout.h"
 #include "drop_window/core/RunLifecycle.h"
@@ -165,7 +165,7 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         }
     }
     void SetProgress(double) override {}
-    void ShowEncoderError(const wchar_t*) override { failed_ = true; }
+    void ShowError(const wchar_t*) override { failed_ = true; }
     void ShowRunFailure(const wchar_t*) override { failed_ = true; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override {}
     bool AskYesNo(const wchar_t*) override { return false; }
@@ -173,8 +173,8 @@ class StatusFloor final : public RunWindow, public MessageFilter {
     void CancelStartTimer() override { ::KillTimer(window_, kStartTimer); }
     void DestroyWindow() override { ::DestroyWindow(window_); }
 
-    PollWait WaitForNextPoll(void* outputEvent) override {
-        return WaitForPoll(
+    WaitOutcome WaitForNextPoll(void* outputEvent) override {
+        return PumpUntilPoll(
             pollTimer_, *this, [this] { return gone_; }, outputEvent);
     }
 

@@ -509,6 +509,17 @@ TEST(RunLifecycle, AChoiceOfWhatFollowsTheRunIsForThatRunOnly) {
     }
 }
 
+// A command comes with Windows' own bits in its lowest four, which name no
+// other item; only Sleep when done needs the computer's sleep states first.
+TEST(RunMenu, CommandsLoseWindowsBitsAndOnlySleepAsksForASleepState) {
+    for (std::size_t i = 0; i < kRunMenuItemCount; ++i) {
+        const unsigned command = kRunMenuItems[i].Command;
+        EXPECT_EQ(SystemMenuCommand(command | 0xFu), command);
+        EXPECT_EQ(AsksSleepState(command), command == kSleepWhenDoneCommand) << command;
+    }
+    EXPECT_FALSE(AsksSleepState(0xF060u)); // the system's Close
+}
+
 // The system menu's items: their order and texts, their marks as the
 // lifecycle stands, and the system's own commands left to the system.
 TEST(RunMenu, ItemsFollowTheLifecycleAndLeaveTheSystemsCommandsAlone) {

@@ -16,7 +16,7 @@
 #include "drop_window/core/EncodeRun.h"
 #include "encoder_link/core/EncodeError.h"
 #include "encoder_link/core/EncoderMessage.h"
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,11 +270,11 @@ struct CountingWindow : RunWindow {
         LastFraction = fraction;
         LastWasIdleOrInfo = false;
     }
-    void ShowEncoderError(const wchar_t*) override {
+    void ShowError(const wchar_t*) override {
         ++ErrorBoxes;
         LastWasIdleOrInfo = false;
     }
-    void ShowRunFailure(const wchar_t* text) override { ShowEncoderError(text); }
+    void ShowRunFailure(const wchar_t* text) override { ShowError(text); }
     bool AskYesNo(const wchar_t*) override {
         Require(false, "a question without a close request");
         return false;
@@ -289,11 +289,11 @@ struct CountingWindow : RunWindow {
         ++InfoBoxes;
         LastWasIdleOrInfo = true;
     }
-    PollWait WaitForNextPoll(void*) override {
+    WaitOutcome WaitForNextPoll(void*) override {
         ++Waits;
         LastWasIdleOrInfo = false;
         // Every other wait is woken by output, as a busy encoder's are.
-        return Waits % 2 == 1 ? PollWait::OutputArrived : PollWait::PollDue;
+        return Waits % 2 == 1 ? WaitOutcome::OutputArrived : WaitOutcome::PollDue;
     }
 };
 

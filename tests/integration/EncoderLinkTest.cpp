@@ -37,6 +37,9 @@
 #include <thread>
 #include <vector>
 
+// The tests look into every part of the link.
+using namespace modTolvaneDrop;
+
 namespace {
 
 using Lines = std::vector<std::wstring>;
@@ -285,20 +288,20 @@ TEST_F(EncoderLinkTest, MissingExecutableLeavesWhatItOpenedForCloseEncoder) {
         EXPECT_EQ(error.Description,
                   L"Unable to create the process, make sure the EXE path is correct.");
     }
-    EXPECT_TRUE(IsValidHandle(link.ReadPipe()));
-    EXPECT_TRUE(IsValidHandle(link.WritePipe()));
+    EXPECT_TRUE(IsValidHandle(link.hReadPipe()));
+    EXPECT_TRUE(IsValidHandle(link.hWritePipe()));
     EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulInput(link)));
     EXPECT_TRUE(IsValidHandle(EncoderLinkAccess::NulError(link)));
     EXPECT_EQ(link.Process(), nullptr);
     EXPECT_EQ(link.Thread(), nullptr);
     EXPECT_FALSE(link.IsEncoderRunning());
 
-    const HANDLE readEnd = link.ReadPipe();
+    const HANDLE readEnd = link.hReadPipe();
     const HANDLE nulInput = EncoderLinkAccess::NulInput(link);
     const HANDLE nulError = EncoderLinkAccess::NulError(link);
     link.CloseEncoder();
-    EXPECT_EQ(link.ReadPipe(), nullptr);
-    EXPECT_EQ(link.WritePipe(), nullptr);
+    EXPECT_EQ(link.hReadPipe(), nullptr);
+    EXPECT_EQ(link.hWritePipe(), nullptr);
     EXPECT_EQ(EncoderLinkAccess::NulInput(link), nullptr);
     EXPECT_EQ(EncoderLinkAccess::NulError(link), nullptr);
     EXPECT_FALSE(IsValidHandle(readEnd));
@@ -378,13 +381,13 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
     DWORD flags = 0;
-    ASSERT_TRUE(::GetHandleInformation(link.ReadPipe(), &flags));
+    ASSERT_TRUE(::GetHandleInformation(link.hReadPipe(), &flags));
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
     Lines seen;
     const uint32_t window = WaitForInit(link, seen); // the encoder is up and holds its handles
 
     // What is written through the child's handle at the write end's value arrives here.
-    AutoCloseHandle childWriteEnd = HandleInChild(link.Process(), link.WritePipe());
+    AutoCloseHandle childWriteEnd = HandleInChild(link.Process(), link.hWritePipe());
     ASSERT_TRUE(childWriteEnd);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(childWriteEnd.get(), "PROBE\r\n", 7, &written, nullptr));
@@ -396,9 +399,9 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
     // At the read end's value the child holds nothing, or nothing of this pipe.
-    AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.ReadPipe());
+    AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.hReadPipe());
     if (childReadEnd) {
-        ASSERT_TRUE(::WriteFile(link.WritePipe(), "X", 1, &written, nullptr));
+        ASSERT_TRUE(::WriteFile(link.hWritePipe(), "X", 1, &written, nullptr));
         DWORD waiting = 0;
         const bool seesThisPipe =
             ::PeekNamedPipe(childReadEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
@@ -438,7 +441,7 @@ TEST_F(EncoderLinkTest, NoOtherInheritableHandleReachesTheEncoder) {
     ASSERT_TRUE(IsInheritable(stray.get()));
     EncoderLink first;
     first.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n", L"first.avs"), L"-x l");
-    ASSERT_TRUE(IsInheritable(first.WritePipe()));
+    ASSERT_TRUE(IsInheritable(first.hWritePipe()));
     EncoderLink second;
     second.StartEncoder(StandInPath(),
                         Script("window\r\nreport-std std.txt\r\nwait-close\r\n", L"second.avs"),
@@ -456,7 +459,7 @@ TEST_F(EncoderLinkTest, NoOtherInheritableHandleReachesTheEncoder) {
         << "the encoder inherited a handle that is not its own";
     // The other run's write end, at its value in the second encoder: nothing
     // written there arrives at the first run's pipe.
-    const AutoCloseHandle otherEnd = HandleInChild(second.Process(), first.WritePipe());
+    const AutoCloseHandle otherEnd = HandleInChild(second.Process(), first.hWritePipe());
     DWORD written = 0;
     if (otherEnd && ::WriteFile(otherEnd.get(), "STRAY\r\n", 7, &written, nullptr)) {
         EXPECT_FALSE(LinesCome(first, 500)) << "the second encoder holds the first's pipe";
@@ -519,7 +522,7 @@ TEST_F(EncoderLinkTest, OnlyTheToolsUserAndSystemMayOpenThePipe) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     ScopedLocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    ASSERT_EQ(::GetSecurityInfo(link.ReadPipe(), SE_FILE_OBJECT,
+    ASSERT_EQ(::GetSecurityInfo(link.hReadPipe(), SE_FILE_OBJECT,
                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                 nullptr, &dacl, nullptr, descriptor.out()),
               static_cast<DWORD>(ERROR_SUCCESS));
@@ -646,7 +649,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
         const ULONGLONG giveUp = ::GetTickCount64() + kGiveUpMs;
         while (link.IsEncoderRunning() && link.KeptSize() < EncoderLink::kKeptLimit &&
                ::GetTickCount64() < giveUp) {
-            link.KeepOutput(); // what the window's timer does under a box
+            link.DrainPipe(); // what the window's timer does under a box
             ::Sleep(20);
         }
         if (c.Bounded) {
@@ -654,7 +657,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
             const std::size_t kept = link.KeptSize();
             EXPECT_GE(kept, EncoderLink::kKeptLimit);
             EXPECT_LT(kept, EncoderLink::kKeptLimit + EncoderPipe::kReadSize);
-            link.KeepOutput();
+            link.DrainPipe();
             EXPECT_EQ(link.KeptSize(), kept) << "kept past the bound";
             EXPECT_TRUE(link.IsEncoderRunning()) << "it wrote past the bound into the pipe";
             EXPECT_FALSE(link.HasExited());
@@ -671,7 +674,7 @@ TEST_F(EncoderLinkTest, OutputKeptUnderABoxComesOutWholeAndInOrder) {
                 lines.insert(lines.end(), views.begin(), views.end());
             }
             for (int i = 0; i < 16; ++i) {
-                link.KeepOutput();
+                link.DrainPipe();
                 ::Sleep(5);
             }
             EXPECT_LE(link.KeptMemory(), EncoderLink::kKeptLimit + EncoderPipe::kReadSize);
@@ -1321,7 +1324,7 @@ TEST_F(EncoderLinkTest, APauseThatHoldsNothingFails) {
     }
     EXPECT_TRUE(link.HasExited()) << "with its last line still to be read";
     EXPECT_FALSE(link.SuspendEncoder());
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+    EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
     Lines lines;
     LineViews views;
     while (link.ReadLines(views) && ::GetTickCount64() < giveUp) {
@@ -1349,15 +1352,15 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         const PauseWay way = WayToHold(link.Process());
         EXPECT_EQ(way, CanDebug(bits) ? PauseWay::Debugger : PauseWay::Suspension);
         const bool asDebugger = way == PauseWay::Debugger;
-        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
         EXPECT_FALSE(HasDebugger(link.Process()));
         for (const char* round : {"the first pause", "a pause after a resume"}) {
             SCOPED_TRACE(round);
             EXPECT_TRUE(link.SuspendEncoder());
-            EXPECT_EQ(link.PauseWayTaken(), way);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), way);
             EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
             EXPECT_TRUE(link.SuspendEncoder()); // held already: nothing changes
-            EXPECT_EQ(link.PauseWayTaken(), way);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), way);
             while (LinesCome(link, 200)) {
             }
             const std::optional<std::string> before = ReadWholeFile(tick);
@@ -1366,7 +1369,7 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
             EXPECT_TRUE(link.IsEncoderRunning());
 
             link.ResumeEncoder();
-            EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
+            EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
             EXPECT_FALSE(HasDebugger(link.Process())) << "the tool is still its debugger";
             EXPECT_TRUE(LinesCome(link, kGiveUpMs));
         }
@@ -1380,11 +1383,11 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
         ASSERT_NE(otherWindow, 0u);
         link.SuspendEncoder();
         other.SuspendEncoder();
-        EXPECT_EQ(other.PauseWayTaken(), way);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(other), way);
         EXPECT_FALSE(WindowAnswers(otherWindow, 300)) << "the paused encoder answered";
         ReleaseEveryPause();
-        EXPECT_EQ(link.PauseWayTaken(), PauseWay::None);
-        EXPECT_EQ(other.PauseWayTaken(), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
+        EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(other), PauseWay::None);
         EXPECT_FALSE(HasDebugger(other.Process()));
         EXPECT_TRUE(WindowAnswers(otherWindow, static_cast<DWORD>(kGiveUpMs)));
         EXPECT_TRUE(LinesCome(link, kGiveUpMs));
@@ -1503,7 +1506,7 @@ TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
     const ForeignDebugger debugger({processId, otherId});
 
     link.SuspendEncoder();
-    EXPECT_EQ(link.PauseWayTaken(), PauseWay::Suspension);
+    EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::Suspension);
     EXPECT_TRUE(AllAre(SuspendCounts(processId), true));
     EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
     // What it wrote before is read, a read at a time; then it writes nothing more.

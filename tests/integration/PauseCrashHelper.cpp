@@ -11,6 +11,7 @@
 
 #include "app/PauseRelease.h"
 #include "encoder_link/EncoderLink.h"
+#include "tests/support/EncoderLinkAccess.h"
 
 #include <windows.h>
 
@@ -63,7 +64,7 @@ int main() {
     }
     link.SuspendEncoder();
 
-    const std::string report = std::string(NameOf(link.PauseWayTaken())) + " " +
+    const std::string report = std::string(NameOf(EncoderLinkAccess::PauseWayTaken(link))) + " " +
                                std::to_string(::GetProcessId(link.Process())) + "\n";
     const HANDLE file = ::CreateFileW(args[3], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -60,7 +60,7 @@ class ProgressBarTest : public testing::Test {
     void SetUp() override { window_->ResizePicture(205, 15); }
 
     static std::unique_ptr<BarTestWindow> window_;
-    ProgressBar bar_;
+    TestProgressBar bar_;
 };
 
 std::unique_ptr<BarTestWindow> ProgressBarTest::window_;

@@ -37,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+using modTolvaneDrop::EncoderLink;
+
 namespace {
 
 // The thread's execution state, read without changing it: a call without

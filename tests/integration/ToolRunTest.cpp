@@ -28,6 +28,8 @@
 #include <functional>
 #include <vector>
 
+using modTolvaneDrop::EncoderLink;
+
 namespace {
 
 // What the test does inside the run's message loop, from a thread timer

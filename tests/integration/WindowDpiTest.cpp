@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+using modTolvaneDrop::EncoderLink;
+
 namespace {
 
 void Pump() {

@@ -11,3 +11,10 @@ struct ProgressBarAccess {
     // The control the bar draws, or nullptr once it let go.
     static HWND Picture(const ProgressBar& bar) { return bar.picture_; }
 };
+
+// A bar that the tests can also draw without showing, and then show.
+class TestProgressBar : public ProgressBar {
+  public:
+    void SetProgress(double fraction, bool refreshNow = true) { Draw(fraction, refreshNow); }
+    using ProgressBar::Refresh;
+};

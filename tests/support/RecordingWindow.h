@@ -44,7 +44,7 @@ struct RecordingWindow : RunWindow {
     std::function<void(const std::wstring& box)> UnderBox = [](const std::wstring&) {};
     // Whether the window is minimised now.
     bool Minimised = false;
-    // Every KeepOutputFlowing, in order: "on" and "off"; not among Calls.
+    // Every DrainPipeUnderBoxes, in order: "on" and "off"; not among Calls.
     std::vector<std::wstring> Flowing;
 
     void ShowBusyLayout() override { Record(L"busy"); }
@@ -52,20 +52,20 @@ struct RecordingWindow : RunWindow {
     void SetStatusText(const std::wstring& text) override { Record(L"status", text); }
     void SetProgress(double fraction) override { Record(L"progress", L"", fraction); }
     bool IsMinimised() const override { return Minimised; }
-    void ShowEncoderError(const wchar_t* text) override { Box(L"error", text); }
+    void ShowError(const wchar_t* text) override { Box(L"error", text); }
     void ShowRunFailure(const wchar_t* text) override { Box(L"failure", text); }
     void ShowInfoBox(const wchar_t* text, const wchar_t* title) override {
         Box(L"info", std::wstring(title) + L": " + text);
     }
-    PollWait WaitForNextPoll(void*) override {
+    WaitOutcome WaitForNextPoll(void*) override {
         if (arrivals_ < ArrivalsPerWait) {
             ++arrivals_;
             Record(L"arrival");
-            return PollWait::OutputArrived;
+            return WaitOutcome::OutputArrived;
         }
         arrivals_ = 0;
         Record(L"wait");
-        return OnWait() ? PollWait::PollDue : PollWait::WindowGoes;
+        return OnWait() ? WaitOutcome::PollDue : WaitOutcome::WindowGoes;
     }
     bool AskYesNo(const wchar_t* question) override {
         Box(L"ask", question);
@@ -81,7 +81,7 @@ struct RecordingWindow : RunWindow {
     void CancelCountdown() override { Record(L"end countdown"); }
     void ShowPaused(bool paused) override { Record(L"paused", paused ? L"yes" : L"no"); }
     void ArmSessionQueryTimer() override { Record(L"query timer"); }
-    void KeepOutputFlowing(bool on) override { Flowing.push_back(on ? L"on" : L"off"); }
+    void DrainPipeUnderBoxes(bool on) override { Flowing.push_back(on ? L"on" : L"off"); }
     void ArmStartTimer() override { Record(L"arm"); }
     void CancelStartTimer() override { Record(L"cancel"); }
     void DestroyWindow() override { Record(L"destroy"); }

@@ -34,7 +34,7 @@ struct ScriptedPort : EncoderPort {
     int Closes = 0;                 // CloseEncoder calls that closed a started encoder
     int CloseCalls = 0;             // every CloseEncoder call
     int CloseCallsBeforeEnd = 0;    // those while a started encoder had not ended
-    int Keeps = 0;                  // KeepOutput calls
+    int Keeps = 0;                  // DrainPipe calls
     std::wstring Started;           // exe|source|options of the last start
     std::vector<uint32_t> Requests; // the window of every close request
     std::vector<std::wstring> Controls;
@@ -88,7 +88,7 @@ struct ScriptedPort : EncoderPort {
             Controls.push_back(L"close");
         }
     }
-    void KeepOutput() noexcept override { ++Keeps; }
+    void DrainPipe() noexcept override { ++Keeps; }
     void SetLowPriority(bool low) noexcept override {
         Controls.push_back(low ? L"priority low" : L"priority normal");
     }

@@ -1,17 +1,11 @@
 #pragma once
-// Number texts of the status box and number arguments of the encoder's
-// messages. Both follow the user's decimal separator, which the caller passes in.
+// The number arguments of the encoder's messages, read with the user's decimal
+// separator, which the caller passes in.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// "12.34 MB", "1.5 KB", "1023 B": the unit is chosen before the rounding.
-std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator);
-
-// "H:MM:SS"; hours are not limited to 23. A time below zero is "0:00:00".
-std::wstring FormatTime(int32_t milliseconds);
 
 // Decimal number texts: an optional sign, digits, and for the real numbers an
 // optional fraction after the separator and an exponent. Anything else, and a
@@ -19,8 +13,7 @@ std::wstring FormatTime(int32_t milliseconds);
 // numbers of at most 15 digits without an exponent, are read where they lie,
 // without copying the text.
 enum class NumberFault { None, NotANumber, Overflow };
-NumberFault ParseInt32(std::wstring_view text, const std::wstring& decimalSeparator,
-                       int32_t& value);
+NumberFault ParseInt32(std::wstring_view text, int32_t& value);
 // A window handle, which is 32 bits wide: written signed or unsigned, from
 // -2147483648 to 4294967295; a negative one is its two's complement.
 NumberFault ParseWindowHandle(std::wstring_view text, uint32_t& value);

@@ -1,6 +1,4 @@
-#include "drop_window/core/NumberText.h"
-
-#include "text/NumberWriters.h"
+#include "drop_window/core/NumberReading.h"
 
 #include <cfloat>
 #include <cmath>
@@ -61,29 +59,6 @@ bool ToCNumber(std::wstring_view text, const std::wstring& separator, bool allow
 
 } // namespace
 
-std::wstring FormatSize(double bytes, const std::wstring& decimalSeparator) {
-    if (bytes >= 1048576.0) {
-        return FormatDecimal(bytes / 1048576.0, decimalSeparator) + L" MB";
-    }
-    if (bytes >= 1024.0) {
-        return FormatDecimal(bytes / 1024.0, decimalSeparator) + L" KB";
-    }
-    // Below a kilobyte the size is written as it came, unrounded.
-    return DecimalText(bytes, decimalSeparator) + L" B";
-}
-
-std::wstring FormatTime(int32_t milliseconds) {
-    // An encoder's estimate can fall below zero near the end; no time is left then.
-    if (milliseconds < 0) {
-        milliseconds = 0;
-    }
-    const int32_t hours = milliseconds / 3600000;
-    const int32_t rest = milliseconds % 3600000;
-    const int32_t minutes = rest / 60000;
-    const int32_t seconds = rest % 60000 / 1000;
-    return PadNumber(hours, 1) + L":" + PadNumber(minutes, 2) + L":" + PadNumber(seconds, 2);
-}
-
 namespace {
 
 // [sign] digits whose magnitude is at most `positiveLimit`, or `negativeLimit`
@@ -121,8 +96,7 @@ NumberFault ParseWhole(std::wstring_view text, uint32_t positiveLimit, uint32_t 
 
 } // namespace
 
-NumberFault ParseInt32(std::wstring_view text, const std::wstring& /*decimalSeparator*/,
-                       int32_t& value) {
+NumberFault ParseInt32(std::wstring_view text, int32_t& value) {
     bool negative = false;
     uint32_t magnitude = 0;
     const NumberFault fault = ParseWhole(text, 2147483647u, 2147483648u, negative, magnitude);

@@ -11,14 +11,14 @@
 
 // Handles the window's messages until the next poll is due, the encoder's
 // output arrives (`outputEvent` is set), or `windowGoes()` holds.
-inline PollWait WaitForPoll(PollTimer& timer, MessageFilter& filter,
-                            const std::function<bool()>& windowGoes, void* outputEvent) {
+inline WaitOutcome PumpUntilPoll(PollTimer& timer, MessageFilter& filter,
+                                 const std::function<bool()>& windowGoes, void* outputEvent) {
     switch (timer.Wait(filter, windowGoes, static_cast<HANDLE>(outputEvent))) {
     case PumpEnd::Signalled:
-        return PollWait::OutputArrived;
+        return WaitOutcome::OutputArrived;
     case PumpEnd::DeadlinePassed:
-        return PollWait::PollDue;
+        return WaitOutcome::PollDue;
     default: // Stopped, or WM_QUIT
-        return PollWait::WindowGoes;
+        return WaitOutcome::WindowGoes;
     }
 }

@@ -1,10 +1,6 @@
-#include "text/AnsiText.h"
+#include "text/AnsiCodePage.h"
 
-#if (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)) &&          \
-    (defined(__GNUC__) || defined(__clang__))
-#define TOLVANE_ANSI_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "text/Sse2.h"
 
 namespace {
 
@@ -106,19 +102,19 @@ std::size_t CompleteCharactersLength(const char* bytes, std::size_t size,
                        : CompleteDoubleByteLength(unsignedBytes, size, layout.LeadBytes);
 }
 
-// Both look at 16 bytes at a time with SSE2 where the processor has it (the
-// Windows build requires it), and at one byte at a time elsewhere: the
-// encoder's output comes through them whole.
+// Both look at 16 bytes at a time where text/Sse2.h finds SSE2, and at one
+// byte at a time in their plain twins: the encoder's output comes through
+// them whole.
 NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size) {
     const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t begin = 0;
-#ifdef TOLVANE_ANSI_SSE2
+#ifdef TOLVANE_SSE2
     // The top bit of each byte is its bit in the mask.
     for (; begin + 16 <= size; begin += 16) {
         const int high = _mm_movemask_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + begin)));
         if (high != 0) {
-            begin += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            begin += static_cast<std::size_t>(LowestBit(static_cast<unsigned>(high)));
             break;
         }
     }
@@ -130,12 +126,12 @@ NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size) {
         return {size, size};
     }
     std::size_t end = size; // one past the last byte of 0x80 or more
-#ifdef TOLVANE_ANSI_SSE2
+#ifdef TOLVANE_SSE2
     for (; end >= begin + 16; end -= 16) {
         const int high = _mm_movemask_epi8(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + end - 16)));
         if (high != 0) {
-            end -= static_cast<std::size_t>(__builtin_clz(static_cast<unsigned>(high)) - 16);
+            end -= static_cast<std::size_t>(15 - HighestBit(static_cast<uint32_t>(high)));
             break;
         }
     }
@@ -148,7 +144,7 @@ NonAsciiSpan NonAsciiSpanOf(const char* bytes, std::size_t size) {
 
 void WidenAscii(const char* bytes, std::size_t size, wchar_t* wide) {
     std::size_t i = 0;
-#ifdef TOLVANE_ANSI_SSE2
+#ifdef TOLVANE_SSE2
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= size; i += 16) {
         const __m128i narrow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));

@@ -1,0 +1,52 @@
+#pragma once
+// Whether the build's processor has SSE2, decided here for every scan of the
+// program: each SSE2 path has a plain twin that looks at one character at a
+// time, and TOLVANE_PLAIN_SCAN builds the twins instead, so that the native
+// tests run both. Every x86-64 processor has SSE2, and the x86 build requires
+// it for its arithmetic; any compiler that says so takes the SSE2 paths.
+
+#include <cstdint>
+
+#if (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)) &&          \
+    !defined(TOLVANE_PLAIN_SCAN)
+#define TOLVANE_SSE2 1
+#include <emmintrin.h>
+#endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+// Index of the lowest set bit of `bits`, which is not 0: the parser walks the
+// blanks of a mask with it, and the SSE2 scans their matches. One instruction,
+// so inline.
+inline int LowestBit(uint64_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index = 0;
+#if defined(_M_X64)
+    _BitScanForward64(&index, bits);
+#else
+    // 32-bit MSVC has no 64-bit scan: the low half first, then the high one.
+    const unsigned long low = static_cast<unsigned long>(bits);
+    if (low != 0) {
+        _BitScanForward(&index, low);
+    } else {
+        _BitScanForward(&index, static_cast<unsigned long>(bits >> 32));
+        index += 32;
+    }
+#endif
+    return static_cast<int>(index);
+#else
+    return __builtin_ctzll(bits);
+#endif
+}
+
+// Index of the highest set bit of `bits`, which is not 0.
+inline int HighestBit(uint32_t bits) {
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index = 0;
+    _BitScanReverse(&index, bits);
+    return static_cast<int>(index);
+#else
+    return 31 - __builtin_clz(bits);
+#endif
+}
