@@ -3,6 +3,7 @@
 #include "drop_window/PumpUntilPoll.h"
 #include "drop_window/WindowTimers.h"
 #include "drop_window/core/WindowText.h"
+#include "win32/AnsweringMessageBox.h"
 #include "win32/WindowHelpers.h"
 
 // What the encode run asks of the main window (RunWindow): its layouts, the
@@ -33,23 +34,23 @@ bool frmTolvaneDrop::IsMinimised() const {
 }
 
 void frmTolvaneDrop::ShowError(const wchar_t* text) {
-    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
+    AnsweringMessageBox(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
 }
 
 void frmTolvaneDrop::ShowRunFailure(const wchar_t* text) {
     display_.RunFailed();
     FlashIfInBackground(hwnd_);
-    ::MessageBoxW(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
+    AnsweringMessageBox(hwnd_, text, kErrorTitle, MB_OK | MB_ICONERROR);
     display_.RunEnded();
 }
 
 void frmTolvaneDrop::ShowInfoBox(const wchar_t* text, const wchar_t* title) {
     FlashIfInBackground(hwnd_);
-    ::MessageBoxW(hwnd_, text, title, MB_OK | MB_ICONINFORMATION);
+    AnsweringMessageBox(hwnd_, text, title, MB_OK | MB_ICONINFORMATION);
 }
 
 bool frmTolvaneDrop::AskYesNo(const wchar_t* question) {
-    return ::MessageBoxW(hwnd_, question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return AnsweringMessageBox(hwnd_, question, kToolTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 CountdownEnd frmTolvaneDrop::CountDown(WhenDone action) {

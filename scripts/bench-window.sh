@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Figures of the real window under Wine on Xvfb, printed with their ratios:
-# start-up against a minimal Win32 window program built the same way (the two
-# started in turn, 31 rounds), idle private memory, CPU time and answer times
+# start-up against a minimal Win32 window program built the same way, and
+# against the same with the tool's manifest and one control of Common
+# Controls 6 (the three started in turn, 31 rounds), with the tool's split,
+# idle private memory, CPU time and answer times
 # over a 20 s simulated encode at 10 PROGRESS lines a second (also with the
-# window minimised, and against the floor: a bare status box showing the same
-# texts at the same moments, the tool and the floor in turn, three rounds), a
+# window minimised, and against two floors: a bare status box showing the same
+# texts at the same moments, and the same with a plain bar of the bar's size,
+# the tool and the floors in turn, three rounds), a
 # burst of 100,000 lines in one write, a flood of 7.5 MB written as fast as the
 # pipe takes it, 4 KiB and 64 KiB a write, into the tool and into a plain
 # reader in turn (three rounds), and a line of 40 MB without CR LF. A figure of
 # several rounds is their median; a ratio is the median of the rounds' ratios.
 #   --before EXE   also measure another build of TolvaneDrop.exe (for example
-#                  an older commit's) in the encode, the burst, the flood and
-#                  the long line, for comparison
+#                  an older commit's) in the start-up (the two in turn), the
+#                  encode, the burst, the flood and the long line, for comparison
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -32,26 +35,30 @@ z() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 bench="$build/tests/bench/window_bench.exe"
 tool=$(z $build/program/app/TolvaneDrop.exe)
 minimal=$(z $build/tests/bench/minimal_window.exe)
+minimal_cc6=$(z $build/tests/bench/minimal_window_cc6.exe)
 floor=$(z $build/tests/bench/status_floor.exe)
 standin=$(z $build/tests/stand_in_encoder/tolvane_stand_in.exe)
 run() { wine "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 value() { sed -n "s/^$1 //p"; }
 
 wine "$bench" startup "$tool" 3 >/dev/null 2>&1 || true # warm the caches
-startup=$(run startup-against "$tool" "$minimal" 31)
+startup=$(run startup-against "$tool" "$minimal" "$minimal_cc6" 31)
 memory=$(run memory "$tool")
 minimal_memory=$(run memory "$minimal")
 median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR ? v[int((NR + 1) / 2)] : 0 }'; }
 # The tool and the floor in turn; each round's tool figures are kept whole,
 # the median round's for the texts printed below.
-cpu_ratios=""; cpu_tools=""; cpu_floors=""
+cpu_ratios=""; cpu_tools=""; cpu_floors=""; bar_ratios=""; cpu_bar_floors=""
 for round in 1 2 3; do
   cpu_round=$(run cpu "$tool" "$standin")
   floor_round=$(run cpu-floor "$floor" "$standin")
+  bar_floor_round=$(run cpu-floor-bar "$floor" "$standin")
   t=$(echo "$cpu_round" | value cpu_unix_cpu_s)
   f=$(echo "$floor_round" | value floor_unix_cpu_s)
-  cpu_tools+="$t"$'\n'; cpu_floors+="$f"$'\n'
+  b=$(echo "$bar_floor_round" | value floor_bar_unix_cpu_s)
+  cpu_tools+="$t"$'\n'; cpu_floors+="$f"$'\n'; cpu_bar_floors+="$b"$'\n'
   cpu_ratios+="$(awk "BEGIN{printf \"%.3f\", $t/$f}")"$'\n'
+  bar_ratios+="$(awk "BEGIN{printf \"%.3f\", $t/$b}")"$'\n'
   cpu=$cpu_round; cpu_floor=$floor_round
 done
 cpu_minimized=$(run cpu-minimized "$tool" "$standin")
@@ -110,12 +117,20 @@ echo "== TolvaneDrop under Wine ($(nproc) cores) =="
 printf 'start to window shown: %s ms; minimal window program: %s ms; ratio %s (median of 31 rounds; goal <= 1.2)\n' \
   "$(echo "$startup" | value startup_ms)" "$(echo "$startup" | value other_startup_ms)" \
   "$(echo "$startup" | value startup_ratio)"
+printf '  against the minimal window with the same manifest and a control of Common Controls 6: %s ms; ratio %s\n' \
+  "$(echo "$startup" | value third_startup_ms)" "$(echo "$startup" | value third_ratio)"
+printf '  the tool'"'"'s split (medians): CreateProcess returned %s ms, first window made %s ms (DLLs loaded, the program set up), shown %s ms, idle after its first paint %s ms\n' \
+  "$(echo "$startup" | value startup_created_ms)" "$(echo "$startup" | value startup_first_window_ms)" \
+  "$(echo "$startup" | value startup_ms)" "$(echo "$startup" | value startup_idle_ms)"
 printf 'idle private memory: %s KiB (working set %s KiB); minimal window program: %s KiB\n' \
   "$(echo "$memory" | value private_kib)" "$(echo "$memory" | value working_set_kib)" \
   "$(echo "$minimal_memory" | value private_kib)"
 printf 'CPU over a 20 s encode, the tool and the floor in turn, three rounds: tool %s s, floor %s s; ratio %s (median; rounds %s; goal <= 1.25)\n' \
   "$(echo -n "$cpu_tools" | median)" "$(echo -n "$cpu_floors" | median)" \
   "$(echo -n "$cpu_ratios" | median)" "$(echo -n "$cpu_ratios" | tr '\n' ' ' | sed 's/ $//')"
+printf '  against the floor with a plain bar of the same size: %s s; ratio %s (median; rounds %s)\n' \
+  "$(echo -n "$cpu_bar_floors" | median)" "$(echo -n "$bar_ratios" | median)" \
+  "$(echo -n "$bar_ratios" | tr '\n' ' ' | sed 's/ $//')"
 echo "  the last round:"
 report "$cpu" "$encode" "$burst" "$flood" "$long_line"
 printf '  the same encode with the window minimised: CPU of the Unix process %s s = %s%%\n' \
@@ -127,6 +142,10 @@ for write in 4096 65536; do
 done
 if [ -n "$before" ]; then
   echo "== before: $before =="
+  before_startup=$(run startup-against "$tool" "$(z "$before")" 31)
+  printf 'start to window shown: this build %s ms, the build before %s ms; ratio %s (median of 31 rounds in turn)\n' \
+    "$(echo "$before_startup" | value startup_ms)" "$(echo "$before_startup" | value other_startup_ms)" \
+    "$(echo "$before_startup" | value startup_ratio)"
   report "$(run cpu "$(z "$before")" "$standin")" "$(run encode "$(z "$before")" "$standin")" \
     "$(run burst "$(z "$before")" "$standin")" "$(run flood "$(z "$before")" "$standin")" \
     "$(run long-line "$(z "$before")" "$standin")"

@@ -1,5 +1,8 @@
 // The smallest Win32 window program, built like the tool: the yardstick for
-// the tool's start-up time.
+// the tool's start-up time. Built twice: as it is, and with the tool's
+// manifest and one push button (MINIMAL_WITH_CONTROL), which makes the
+// system load Common Controls 6 as the tool's first control does, so that
+// the tool's figure tells its own cost from the system's.
 
 #include <windows.h>
 
@@ -26,6 +29,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     HWND window =
         ::CreateWindowExW(0, L"MinimalWindow", L"Minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                           CW_USEDEFAULT, 240, 240, nullptr, nullptr, instance, nullptr);
+#ifdef MINIMAL_WITH_CONTROL
+    ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24,
+                      window, nullptr, instance, nullptr);
+#endif
     ::ShowWindow(window, showCommand);
     ::UpdateWindow(window);
     MSG message;

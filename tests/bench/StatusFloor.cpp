@@ -9,9 +9,15 @@
 // anonymous pipe read only at the polls. What is left is what showing the
 // texts costs.
 //
-//   status_floor.exe SOURCE   the encoder is tolvane.exe beside this program;
-//                             a WM_APP to the window starts the run 100 ms
-//                             later, as a drop starts the tool's
+//   status_floor.exe SOURCE [bar]   the encoder is tolvane.exe beside this
+//                             program; a WM_APP to the window starts the run
+//                             100 ms later, as a drop starts the tool's. With
+//                             `bar`, a plain bar of the tool's bar's size and
+//                             place too, two solid colours, of which each
+//                             poll repaints the columns that moved, as the
+//                             tool repaints its own: what is left between the
+//                             tool and this floor is the fade and the rest
+//                             of the tool
 // At the end of the run the caption becomes "Floor done: N texts", N the
 // number of texts set into the box; the benchmark waits for it without a
 // message to this process (another process's caption is read from Wine's
@@ -23,6 +29,7 @@
 #include "drop_window/core/RunLifecycle.h"
 #include "encoder_link/core/CommandLine.h"
 #include "encoder_link/core/EncodeError.h"
+#include "progress_bar/core/Fade.h"
 #include "win32/Dpi.h"
 #include "win32/MessagePump.h"
 #include "win32/ScopedWin32.h"
@@ -31,6 +38,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -46,6 +55,7 @@ constexpr UINT kStartDelayMs = 100;
 constexpr double kPollIntervalSeconds = 0.120;
 constexpr UINT kStartMessage = WM_APP;
 constexpr wchar_t kClassName[] = L"StatusFloorWindow";
+constexpr wchar_t kBarClassName[] = L"StatusFloorBar";
 
 [[noreturn]] void LinkError(const wchar_t* what) {
     throw EncodeError{kEncoderLinkErrorNumber, what};
@@ -125,8 +135,9 @@ class PolledPipe final : public EncoderPort {
 
 class StatusFloor final : public RunWindow, public MessageFilter {
   public:
-    explicit StatusFloor(std::wstring source)
-        : source_(std::move(source)), run_(*this, pipe_, lifecycle_, DecimalSeparator()) {}
+    StatusFloor(std::wstring source, bool withBar)
+        : source_(std::move(source)), withBar_(withBar),
+          run_(*this, pipe_, lifecycle_, DecimalSeparator()) {}
 
     bool Create(HINSTANCE instance, int showCommand) {
         RegisterWindowClass(instance, kClassName, &StatusFloor::WindowProc,
@@ -148,6 +159,13 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         ::SetWindowPos(status_, nullptr, place.Left, place.Top, place.Width, place.Height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         ::SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+        if (withBar_) {
+            RegisterWindowClass(instance, kBarClassName, &StatusFloor::BarProc);
+            const PixelRect barPlace = ControlRect(Control::Progress, dpi);
+            bar_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, kBarClassName, L"", WS_CHILD | WS_VISIBLE,
+                                     barPlace.Left, barPlace.Top, barPlace.Width, barPlace.Height,
+                                     window_, nullptr, instance, this);
+        }
         CentreOnWorkArea(window_);
         ::ShowWindow(window_, showCommand);
         ::UpdateWindow(window_);
@@ -164,7 +182,20 @@ class StatusFloor final : public RunWindow, public MessageFilter {
             ++texts_;
         }
     }
-    void SetProgress(double) override {}
+    void SetProgress(double fraction) override {
+        if (bar_ == nullptr) {
+            return;
+        }
+        RECT client{};
+        ::GetClientRect(bar_, &client);
+        const int32_t done = DoneColumns(client.right, fraction);
+        if (done != barDone_) {
+            const RECT moved{std::min(done, barDone_), 0, std::max(done, barDone_), client.bottom};
+            barDone_ = done;
+            ::InvalidateRect(bar_, &moved, FALSE);
+            ::UpdateWindow(bar_);
+        }
+    }
     void ShowError(const wchar_t*) override { failed_ = true; }
     void ShowRunFailure(const wchar_t*) override { failed_ = true; }
     void ShowInfoBox(const wchar_t*, const wchar_t*) override {}
@@ -190,6 +221,33 @@ class StatusFloor final : public RunWindow, public MessageFilter {
         auto* self = reinterpret_cast<StatusFloor*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         return self != nullptr ? self->OnMessage(window, message, wParam, lParam)
                                : ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            ::SetWindowLongPtrW(bar, GWLP_USERDATA,
+                                reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<StatusFloor*>(::GetWindowLongPtrW(bar, GWLP_USERDATA));
+        if (message == WM_ERASEBKGND) {
+            return 1;
+        }
+        if (message == WM_PAINT && self != nullptr) {
+            PAINTSTRUCT paint{};
+            const HDC dc = ::BeginPaint(bar, &paint);
+            RECT client{};
+            ::GetClientRect(bar, &client);
+            RECT done = client;
+            done.right = self->barDone_;
+            RECT remaining = client;
+            remaining.left = self->barDone_;
+            ::FillRect(dc, &done, self->doneBrush_.get());
+            ::FillRect(dc, &remaining, self->remainingBrush_.get());
+            ::EndPaint(bar, &paint);
+            return 0;
+        }
+        return ::DefWindowProcW(bar, message, wParam, lParam);
     }
 
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -236,6 +294,11 @@ class StatusFloor final : public RunWindow, public MessageFilter {
     }
 
     std::wstring source_;
+    bool withBar_ = false;
+    HWND bar_ = nullptr;
+    int32_t barDone_ = 0; // columns shown as done
+    ScopedOwner<GdiObjectTraits<HBRUSH>> doneBrush_{::CreateSolidBrush(RGB(0, 120, 180))};
+    ScopedOwner<GdiObjectTraits<HBRUSH>> remainingBrush_{::CreateSolidBrush(RGB(200, 200, 210))};
     PolledPipe pipe_;
     RunLifecycle lifecycle_;
     EncodeRun run_;
@@ -255,7 +318,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (__argc < 2) {
         return 2;
     }
-    StatusFloor floor(__wargv[1]);
+    StatusFloor floor(__wargv[1], __argc > 2 && std::wstring(__wargv[2]) == L"bar");
     if (!floor.Create(instance, showCommand)) {
         return 1;
     }

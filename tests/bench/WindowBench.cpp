@@ -1,7 +1,13 @@
 // Figures of the real window under Wine, printed and never judged:
 //   startup EXE RUNS      median time from process start to its window shown
-//   startup-against EXE OTHER RUNS   the same for two programs started in
-//                         turn, with the median of the rounds' ratios
+//   startup-against EXE OTHER [THIRD] RUNS   the same for two or three
+//                         programs started in turn, with the medians of the
+//                         rounds' ratios of the first to each other, and each
+//                         one's split: CreateProcess returned, its first
+//                         top-level window made (its DLLs loaded and what it
+//                         does before its window), the window shown, and the
+//                         program idle (WaitForInputIdle: its first paint
+//                         done, and what it does before its message loop)
 //   memory EXE            private bytes of the idle program
 //   cpu TOOL STANDIN      CPU time over a 20 s encode at 10 PROGRESS lines a
 //                         second, left alone
@@ -15,6 +21,8 @@
 //   cpu-floor FLOOR STANDIN   the cpu figure of the floor program
 //                         (status_floor.exe): the same encode shown in a bare
 //                         status box, started by a message instead of a drop
+//   cpu-floor-bar FLOOR STANDIN   the same with a plain bar of the tool's
+//                         bar's size beside the status box (floor_bar_...)
 //   flood TOOL STANDIN [WRITE]   the stand-in writing 200,000 PROGRESS lines
 //                         (7.5 MB) as fast as it can, WRITE bytes a write (4096
 //                         unless given), into the tool: its write rate, the
@@ -67,7 +75,22 @@ struct Started {
     DWORD ProcessId = 0;
     HWND Window = nullptr;
     double StartSeconds = 0; // from CreateProcess to the window shown
+    // From the call of CreateProcess to its return, and to the first
+    // top-level window of the process, shown or not.
+    double CreatedSeconds = 0;
+    double FirstWindowSeconds = 0;
+    double BeginSeconds = 0; // when CreateProcess was called
 };
+
+BOOL CALLBACK AnyWindowOf(HWND window, LPARAM parameter) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    return owner == *reinterpret_cast<DWORD*>(parameter) ? FALSE : TRUE;
+}
+
+bool HasWindow(DWORD processId) {
+    return ::EnumWindows(&AnyWindowOf, reinterpret_cast<LPARAM>(&processId)) == FALSE;
+}
 
 bool Start(const std::wstring& exe, Started& started, const std::wstring& arguments = L"") {
     STARTUPINFOW startup{};
@@ -75,14 +98,19 @@ bool Start(const std::wstring& exe, Started& started, const std::wstring& argume
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     PROCESS_INFORMATION info{};
     const double begin = Seconds();
+    started.BeginSeconds = begin;
     if (!::CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                           nullptr, &startup, &info)) {
         return false;
     }
+    started.CreatedSeconds = Seconds() - begin;
     started.Process.reset(info.hProcess);
     started.Thread.reset(info.hThread);
     started.ProcessId = info.dwProcessId;
     for (int i = 0; i < 200000 && started.Window == nullptr; ++i) {
+        if (started.FirstWindowSeconds == 0 && HasWindow(started.ProcessId)) {
+            started.FirstWindowSeconds = Seconds() - begin;
+        }
         started.Window = FindVisibleWindow(started.ProcessId);
         if (started.Window == nullptr) {
             ::Sleep(0);
@@ -108,12 +136,15 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Starts each program in turn, RUNS rounds of one start each, so that both
+// Starts each program in turn, RUNS rounds of one start each, so that all
 // meet the same spells of a busy machine: the median of each program's
-// times, and the median of the rounds' ratios of the first to the second.
+// times, the medians of the rounds' ratios of the first to each other, and
+// the medians of each one's split.
 int Startup(const std::vector<std::wstring>& exes, int runs) {
     std::vector<std::vector<double>> times(exes.size());
-    std::vector<double> ratios;
+    std::vector<std::vector<double>> ratios(exes.size());
+    std::vector<std::vector<double>> created(exes.size()), firstWindow(exes.size()),
+        idle(exes.size());
     for (int run = 0; run < runs; ++run) {
         for (std::size_t i = 0; i < exes.size(); ++i) {
             Started started;
@@ -122,16 +153,28 @@ int Startup(const std::vector<std::wstring>& exes, int runs) {
                 return 1;
             }
             times[i].push_back(started.StartSeconds * 1000.0);
+            created[i].push_back(started.CreatedSeconds * 1000.0);
+            firstWindow[i].push_back(started.FirstWindowSeconds * 1000.0);
+            ::WaitForInputIdle(started.Process.get(), 10000);
+            idle[i].push_back((Seconds() - started.BeginSeconds) * 1000.0);
             Stop(started);
         }
-        if (exes.size() == 2) {
-            ratios.push_back(times[0].back() / times[1].back());
+        for (std::size_t i = 1; i < exes.size(); ++i) {
+            ratios[i].push_back(times[0].back() / times[i].back());
         }
     }
-    std::printf("startup_ms %.1f\n", Median(times[0]));
-    if (exes.size() == 2) {
-        std::printf("other_startup_ms %.1f\nstartup_ratio %.2f\n", Median(times[1]),
-                    Median(ratios));
+    const char* names[] = {"", "other_", "third_"};
+    for (std::size_t i = 0; i < exes.size() && i < 3; ++i) {
+        std::printf("%sstartup_ms %.1f\n%sstartup_created_ms %.1f\n%sstartup_first_window_ms "
+                    "%.1f\n%sstartup_idle_ms %.1f\n",
+                    names[i], Median(times[i]), names[i], Median(created[i]), names[i],
+                    Median(firstWindow[i]), names[i], Median(idle[i]));
+        if (i > 0) {
+            std::printf("%sratio %.2f\n", names[i], Median(ratios[i]));
+        }
+    }
+    if (exes.size() >= 2) {
+        std::printf("startup_ratio %.2f\n", Median(ratios[1]));
     }
     return 0;
 }
@@ -370,7 +413,7 @@ std::string SteadyScript() {
 // conditions as the tool's cpu figure: the window idle for 0.5 s, then the
 // Unix process's CPU from the start of the run (a message, where the tool
 // gets a drop) until the run has ended, which the floor tells in its caption.
-int Floor(const std::wstring& floor, const std::wstring& standIn) {
+int Floor(const std::wstring& floor, const std::wstring& standIn, bool withBar) {
     const ToolFolder folder(L"tolvane-floor");
     if (!folder.CopyIn(floor, L"status_floor.exe") || !folder.CopyIn(standIn, L"tolvane.exe")) {
         std::fprintf(stderr, "cannot copy %ls and %ls into a folder of their own\n", floor.c_str(),
@@ -379,7 +422,8 @@ int Floor(const std::wstring& floor, const std::wstring& standIn) {
     }
     const std::wstring source = folder.WriteScript(L"bench clip.avs", SteadyScript());
     Started started;
-    if (!Start(folder.PathOf(L"status_floor.exe"), started, L"\"" + source + L"\"")) {
+    if (!Start(folder.PathOf(L"status_floor.exe"), started,
+               L"\"" + source + L"\"" + (withBar ? L" bar" : L""))) {
         return 1;
     }
     ::Sleep(500);
@@ -407,8 +451,9 @@ int Floor(const std::wstring& floor, const std::wstring& standIn) {
         std::fprintf(stderr, "the floor's run did not end: \"%ls\"\n", caption.c_str());
         return 1;
     }
-    PrintUnixCpu("floor", ticksBefore, ticks, wall);
-    std::printf("floor_wall_s %.2f\nfloor_status_texts %d\n", wall,
+    const char* label = withBar ? "floor_bar" : "floor";
+    PrintUnixCpu(label, ticksBefore, ticks, wall);
+    std::printf("%s_wall_s %.2f\n%s_status_texts %d\n", label, wall, label,
                 _wtoi(caption.c_str() + done.size()));
     return 0;
 }
@@ -485,6 +530,9 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"startup-against" && argc == 5) {
         return Startup({argv[2], argv[3]}, _wtoi(argv[4]));
     }
+    if (mode == L"startup-against" && argc == 6) {
+        return Startup({argv[2], argv[3], argv[4]}, _wtoi(argv[5]));
+    }
     if (mode == L"memory" && argc == 3) {
         return Memory(argv[2]);
     }
@@ -498,7 +546,10 @@ int wmain(int argc, wchar_t** argv) {
         return Encode(argv[2], argv[3], SteadyScript(), "cpu", false, true);
     }
     if (mode == L"cpu-floor" && argc == 4) {
-        return Floor(argv[2], argv[3]);
+        return Floor(argv[2], argv[3], false);
+    }
+    if (mode == L"cpu-floor-bar" && argc == 4) {
+        return Floor(argv[2], argv[3], true);
     }
     if (mode == L"long-line" && argc == 4) {
         return Encode(argv[2], argv[3], LongLineScript(), "long_line", true);
@@ -513,11 +564,11 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"plain-flood" && (argc == 3 || argc == 4)) {
         return PlainReader(argv[2], writeSize(3));
     }
-    std::fprintf(
-        stderr,
-        "usage: window_bench startup EXE RUNS | startup-against EXE OTHER RUNS | memory EXE |"
-        " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
-        " | cpu-floor FLOOR STANDIN"
-        " | plain-flood STANDIN [WRITE]\n");
+    std::fprintf(stderr,
+                 "usage: window_bench startup EXE RUNS | startup-against EXE OTHER [THIRD] RUNS |"
+                 " memory EXE |"
+                 " cpu|cpu-minimized|encode|burst|flood|long-line TOOL STANDIN"
+                 " | cpu-floor|cpu-floor-bar FLOOR STANDIN"
+                 " | plain-flood STANDIN [WRITE]\n");
     return 2;
 }
