@@ -2,6 +2,7 @@
 
 #include "DesktopDriver.h"
 #include "DragFiles.h"
+#include "StandInBuilds.h"
 #include "TextConversion.h"
 #include "WaitFor.h"
 #include "WindowSearch.h"
@@ -153,13 +154,10 @@ bool RunningEncoder::HasDebugger() const {
 }
 
 bool RunningEncoder::Is64Bit() const {
-    // On 64-bit Windows, which a 64-bit test or a WoW64 one runs on, every
-    // process that is no WoW64 one is a 64-bit process.
-    BOOL testIsWow64 = FALSE;
+    // On 64-bit Windows every process that is no WoW64 one is a 64-bit process.
     BOOL encoderIsWow64 = FALSE;
-    return ::IsWow64Process(::GetCurrentProcess(), &testIsWow64) &&
-           ::IsWow64Process(process_.get(), &encoderIsWow64) &&
-           (sizeof(void*) == 8 || testIsWow64) && !encoderIsWow64;
+    return RunsOn64BitWindows() && ::IsWow64Process(process_.get(), &encoderIsWow64) &&
+           !encoderIsWow64;
 }
 
 bool RunningEncoder::Terminate(UINT exitCode) const {
