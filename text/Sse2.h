@@ -17,26 +17,15 @@
 #endif
 
 // Index of the lowest set bit of `bits`, which is not 0: the parser walks the
-// blanks of a mask with it, and the SSE2 scans their matches. One instruction,
-// so inline.
-inline int LowestBit(uint64_t bits) {
+// marks of a block with it, and the SSE2 scans their matches. Every mask is
+// of 32 bits, one register in either build. One instruction, so inline.
+inline int LowestBit(uint32_t bits) {
 #if defined(_MSC_VER) && !defined(__clang__)
     unsigned long index = 0;
-#if defined(_M_X64)
-    _BitScanForward64(&index, bits);
-#else
-    // 32-bit MSVC has no 64-bit scan: the low half first, then the high one.
-    const unsigned long low = static_cast<unsigned long>(bits);
-    if (low != 0) {
-        _BitScanForward(&index, low);
-    } else {
-        _BitScanForward(&index, static_cast<unsigned long>(bits >> 32));
-        index += 32;
-    }
-#endif
+    _BitScanForward(&index, bits);
     return static_cast<int>(index);
 #else
-    return __builtin_ctzll(bits);
+    return __builtin_ctz(bits);
 #endif
 }
 

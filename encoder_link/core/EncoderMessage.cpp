@@ -30,47 +30,54 @@ void ParseMessage(std::wstring_view strLine, EncoderMessage& message) {
     message.Args.clear(); // the views reuse the array's memory
     const wchar_t* const text = strLine.data();
     const std::size_t n = strLine.size();
-    // The blanks of 64 characters at a time become the bits of a mask, with
-    // no branch per character: a loop that stops at each blank mispredicts
-    // there, and that was most of the time a PROGRESS line took.
-    std::size_t chunk = 0;
-    uint64_t blanks = TextScan::BlankMask(strLine, 0);
+    // The marks of 16 characters at a time, in 32-bit masks (one register in
+    // either build): words are split at the bits, with no branch per
+    // character. (Masks of 64 characters, two registers each in the 32-bit
+    // build, took half as long again there.)
+    std::size_t block = 0;
+    WordMarks marks = TextScan::MarksOf16(strLine, 0);
     // The command: up to the first blank, or all of a line without one.
-    while (blanks == 0) {
-        chunk += 64;
-        if (chunk >= n) {
+    while (marks.Blanks == 0) {
+        block += 16;
+        if (block >= n) {
             SetUpperAscii(message.Command, text, n);
             message.ArgCount = 0;
             return;
         }
-        blanks = TextScan::BlankMask(strLine, chunk);
+        marks = TextScan::MarksOf16(strLine, block);
     }
-    std::size_t start = chunk + static_cast<std::size_t>(LowestBit(blanks)); // of the next word
+    std::size_t start =
+        block + static_cast<std::size_t>(LowestBit(marks.Blanks)); // of the next word
     SetUpperAscii(message.Command, text, start);
     ++start;
-    blanks &= blanks - 1;
-    // The arguments, each ended by a blank.
+    uint32_t blanks = marks.Blanks & (marks.Blanks - 1);
+    uint32_t blankBefore = 0; // bit 0 set where the block before ended with a blank
+    // The arguments, each ended by a blank, up to the first that starts with
+    // a colon: a colon after a blank (all of them come after the command's).
     for (;;) {
+        const uint32_t colonStarts = marks.Colons & (marks.Blanks << 1 | blankBefore);
+        if (colonStarts != 0) {
+            blanks &= (colonStarts & (0u - colonStarts)) - 1; // those before it
+        }
         for (; blanks != 0; blanks &= blanks - 1) {
-            if (text[start] == L':') {
-                break; // runs to the end of the line, blanks and all
-            }
-            const std::size_t blank = chunk + static_cast<std::size_t>(LowestBit(blanks));
+            const std::size_t blank = block + static_cast<std::size_t>(LowestBit(blanks));
             message.Args.emplace_back(text + start, blank - start);
             start = blank + 1;
         }
-        chunk += 64;
-        if (chunk >= n || (start < n && text[start] == L':')) {
+        if (colonStarts != 0) {
+            message.Args.emplace_back(text + start + 1, n - start - 1);
             break;
         }
-        blanks = TextScan::BlankMask(strLine, chunk);
-    }
-    if (start < n) {
-        if (text[start] == L':') {
-            message.Args.emplace_back(text + start + 1, n - start - 1);
-        } else {
-            message.Args.emplace_back(text + start, n - start);
+        blankBefore = marks.Blanks >> 15 & 1;
+        block += 16;
+        if (block >= n) {
+            if (start < n) {
+                message.Args.emplace_back(text + start, n - start);
+            }
+            break;
         }
+        marks = TextScan::MarksOf16(strLine, block);
+        blanks = marks.Blanks;
     }
     message.ArgCount = static_cast<int32_t>(message.Args.size());
 }

@@ -1,8 +1,8 @@
 #include "encoder_link/core/TextScan.h"
 
-// No measurable cost from calling these across files rather than inline
-// (scripts/bench-core.sh, framing and parsing of PROGRESS lines): a scan per
-// line and one per 64 characters of a line.
+// The framer's scan costs nothing measurable called across files
+// (scripts/bench-core.sh): one call a line. The parser's, one call a block of
+// 16 characters, is inline in the header.
 
 namespace PlainScan {
 
@@ -15,13 +15,14 @@ std::size_t FindCrLf(std::wstring_view text, std::size_t from) {
     return std::wstring_view::npos;
 }
 
-uint64_t BlankMask(std::wstring_view line, std::size_t from) {
-    const std::size_t count = line.size() - from < 64 ? line.size() - from : 64;
-    uint64_t blanks = 0;
+WordMarks MarksOf16(std::wstring_view line, std::size_t from) {
+    const std::size_t count = line.size() - from < 16 ? line.size() - from : 16;
+    WordMarks marks{0, 0};
     for (std::size_t i = 0; i < count; ++i) {
-        blanks |= static_cast<uint64_t>(line[from + i] == L' ') << i;
+        marks.Blanks |= static_cast<uint32_t>(line[from + i] == L' ') << i;
+        marks.Colons |= static_cast<uint32_t>(line[from + i] == L':') << i;
     }
-    return blanks;
+    return marks;
 }
 
 } // namespace PlainScan
@@ -48,15 +49,8 @@ namespace {
 //
 // Reads exactly the 16 characters at `text`, unaligned.
 uint32_t Matches16(const wchar_t* text, char c) {
-    const __m128i* at = reinterpret_cast<const __m128i*>(text);
-    __m128i narrow;
-    if constexpr (sizeof(wchar_t) == 2) {
-        narrow = _mm_packs_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
-    } else {
-        narrow = _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                 _mm_packs_epi32(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-    }
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(narrow, _mm_set1_epi8(c))));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(Narrowed16(text), _mm_set1_epi8(c))));
 }
 
 // Position of the first CR at or after `from`, or npos: 16 characters at a
@@ -106,30 +100,6 @@ std::size_t FindCrLf(std::wstring_view text, std::size_t from) {
         from = cr + 1; // a lone CR is part of the line; a CR last waits for its LF
     }
     return std::wstring_view::npos;
-}
-
-// Up to four blocks of 16. When fewer than 16 characters are left, the last
-// block ends with the line and reaches back before `from` (those bits shifted
-// out of the mask), so no read passes the line's end. A line shorter than a
-// block is scanned one character at a time.
-uint64_t BlankMask(std::wstring_view line, std::size_t from) {
-    if (line.size() < 16) {
-        return PlainScan::BlankMask(line, from);
-    }
-    const wchar_t* const chunk = line.data() + from;
-    const std::size_t count = line.size() - from < 64 ? line.size() - from : 64;
-    if (count < 16) {
-        return Matches16(chunk + count - 16, ' ') >> (16 - count);
-    }
-    uint64_t blanks = 0;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        blanks |= static_cast<uint64_t>(Matches16(chunk + i, ' ')) << i;
-    }
-    if (i < count) {
-        blanks |= static_cast<uint64_t>(Matches16(chunk + count - 16, ' ')) << (count - 16);
-    }
-    return blanks;
 }
 
 } // namespace Sse2Scan

@@ -17,11 +17,11 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-// Characters that share a byte with a blank or a CR, or lie at the edges of
-// the narrowing the scans do (0x7F, 0x80 and above): none of them may be
-// taken for a blank or a CR.
-const wchar_t kLookAlikes[] = {L'\x7f',   L'\x80',   L'\x120',  L'\x10d', L'\x2020',
-                               L'\xff0d', L'\xff20', L'\x8020', L'\xffff'};
+// Characters that share a byte with a blank, a colon or a CR, or lie at the
+// edges of the narrowing the scans do (0x7F, 0x80 and above): none of them
+// may be taken for a blank, a colon or a CR.
+const wchar_t kLookAlikes[] = {L'\x7f',   L'\x80',   L'\x120', L'\x10d',  L'\x2020', L'\xff0d',
+                               L'\xff20', L'\x8020', L'\x13a', L'\xff1a', L'\xffff'};
 
 struct FramingCase {
     const char* Name;
@@ -412,8 +412,8 @@ TEST(Parsing, LookAlikesOfABlankAreNoBlanks) {
 
 // The SSE2 scans against the plain ones, which look at one character at a
 // time: the same answer from every starting place, in texts of every length
-// around the blocks of 16 and the masks of 64, with CR, LF, a blank and each
-// look-alike at every place, and in dense random texts of them. Each text
+// around the blocks of 16, with CR, LF, a blank, a colon and each look-alike
+// at every place, and in dense random texts of them. Each text
 // lies in memory that ends exactly where it ends, so the sanitizer catches a
 // read past it. (Both builds of the core hold the same two scans, so this runs
 // in the first test program only.)
@@ -423,13 +423,19 @@ void ExpectSameScans(const std::vector<wchar_t>& memory) {
     for (std::size_t from = 0; from <= text.size(); ++from) {
         ASSERT_EQ(Sse2Scan::FindCrLf(text, from), PlainScan::FindCrLf(text, from))
             << testing::PrintToString(std::wstring(text)) << " from " << from;
-        ASSERT_EQ(Sse2Scan::BlankMask(text, from), PlainScan::BlankMask(text, from))
-            << testing::PrintToString(std::wstring(text)) << " from " << from;
+        if (from < text.size()) {
+            const WordMarks sse2 = Sse2Scan::MarksOf16(text, from);
+            const WordMarks plain = PlainScan::MarksOf16(text, from);
+            ASSERT_EQ(sse2.Blanks, plain.Blanks)
+                << testing::PrintToString(std::wstring(text)) << " from " << from;
+            ASSERT_EQ(sse2.Colons, plain.Colons)
+                << testing::PrintToString(std::wstring(text)) << " from " << from;
+        }
     }
 }
 
 TEST(TextScan, Sse2AnswersAsPlain) {
-    std::vector<wchar_t> marks = {L'\r', L'\n', L' '};
+    std::vector<wchar_t> marks = {L'\r', L'\n', L' ', L':'};
     marks.insert(marks.end(), std::begin(kLookAlikes), std::end(kLookAlikes));
     for (std::size_t length = 0; length <= 80; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
