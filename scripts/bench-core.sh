@@ -5,9 +5,9 @@
 # the goal is at most 1.3), how it compares with a bare memchr scan of the
 # same bytes (the goal is at most 4), and with a wmemchr scan of the same text
 # in the wide characters the framer gets. Then the same benchmark built for
-# Windows (build/bench-win32, with the small harness of tests/bench/
-# TimingHarness.h) under Wine, where a wide character is 2 bytes as in the
-# product, with the same figures against the faster of the C runtime's memchr
+# Windows (build/bench-win32, or build/bench-win64 where no 32-bit Wine runs,
+# with the small harness of tests/bench/TimingHarness.h) under Wine, where a
+# wide character is 2 bytes as in the product, with the same figures against the faster of the C runtime's memchr
 # and a scan of 16 bytes at a time with SSE2 (the goal there is at most 3).
 # Extra arguments go to both benchmarks.
 #   --before COMMIT  also build that commit's benchmark (its tree from git
@@ -157,18 +157,29 @@ figures() { # CSV, the build's name
 }
 figures "$csv" "natively, $(uname -m), clang, Google Benchmark"
 
-# The Windows build under Wine ("bench-win32" preset), five repetitions.
+# The Windows build under Wine ("bench-win32" or "bench-win64" preset), five
+# repetitions: the 32-bit build where 32-bit Wine runs (the figures of
+# docs/performance.md), otherwise the x64 build in a 64-bit prefix;
+# TOLVANE_BENCH_ARCH=win64 picks the x64 build anywhere.
+source "$root/scripts/wine-loaders.sh"
+arch=${TOLVANE_BENCH_ARCH:-$(wine32_runs && echo win32 || echo win64)}
+wine_build="$root/build/bench-$arch"
 (
   cd "$root"
-  cmake --preset bench-win32 >/dev/null
-  cmake --build build/bench-win32 -j "${JOBS:-$(nproc)}" --target core_bench >/dev/null
+  cmake --preset "bench-$arch" >/dev/null
+  cmake --build "$wine_build" -j "${JOBS:-$(nproc)}" --target core_bench >/dev/null
 )
-wine_csv="$root/build/bench-win32/core_bench.csv"
+wine_csv="$wine_build/core_bench.csv"
 (
-  source "$root/scripts/wine-env.sh" "$root/build/bench-win32/wineprefix"
-  wine "$root/build/bench-win32/tests/bench/core_bench.exe" --benchmark_repetitions=5 \
-    --benchmark_out="$(winepath -w "$wine_csv" 2>/dev/null || echo "$wine_csv")" \
+  export TOLVANE_WINE_ARCH=$arch
+  source "$root/scripts/wine-env.sh" "$wine_build/wineprefix"
+  wine_run "$wine_build/tests/bench/core_bench.exe" --benchmark_repetitions=5 \
+    --benchmark_out="Z:$(echo "$wine_csv" | tr / '\\')" \
     --benchmark_out_format=csv "$@" </dev/null 2>/dev/null | tr -d '\r' >/dev/null
   wineserver -k >/dev/null 2>&1 || true
 )
-figures "$wine_csv" "under Wine, i686, MinGW-w64 GCC, the timing harness (steady clock)"
+if [ "$arch" = win32 ]; then
+  figures "$wine_csv" "under Wine, i686, MinGW-w64 GCC, the timing harness (steady clock)"
+else
+  figures "$wine_csv" "under Wine, x86-64, MinGW-w64 GCC, the timing harness (steady clock)"
+fi

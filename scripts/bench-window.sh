@@ -22,15 +22,23 @@ before=""
 if [ "${1:-}" = "--before" ]; then before=$(realpath "$2"); fi
 
 bash scripts/install-deps.sh
-build=build/bench-win32 # the "bench-win32" preset of CMakePresets.json
-cmake --preset bench-win32 >/dev/null
-cmake --build --preset bench-win32 -j "${JOBS:-$(nproc)}" >/dev/null
+# The 32-bit build where 32-bit Wine runs (the figures of docs/performance.md),
+# otherwise the x64 build in a 64-bit prefix; TOLVANE_BENCH_ARCH=win64 picks
+# the x64 build anywhere. The "bench-win32" and "bench-win64" presets of
+# CMakePresets.json.
+source scripts/wine-loaders.sh
+export TOLVANE_BENCH_ARCH=${TOLVANE_BENCH_ARCH:-$(wine32_runs && echo win32 || echo win64)}
+build=build/bench-$TOLVANE_BENCH_ARCH
+cmake --preset "bench-$TOLVANE_BENCH_ARCH" >/dev/null
+cmake --build --preset "bench-$TOLVANE_BENCH_ARCH" -j "${JOBS:-$(nproc)}" >/dev/null
 
 if [ -z "${DISPLAY:-}" ] || [ "${BENCH_UNDER_XVFB:-}" != 1 ]; then
   exec env BENCH_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
+export TOLVANE_WINE_ARCH=$TOLVANE_BENCH_ARCH
 source scripts/wine-env.sh "$root/$build/wineprefix"
+echo "The $([ "$TOLVANE_BENCH_ARCH" = win32 ] && echo 32-bit || echo x64) build ($build)"
 z() { echo "Z:$(realpath "$1" | tr / '\\')"; }
 bench="$build/tests/bench/window_bench.exe"
 tool=$(z $build/program/app/TolvaneDrop.exe)
@@ -38,10 +46,10 @@ minimal=$(z $build/tests/bench/minimal_window.exe)
 minimal_cc6=$(z $build/tests/bench/minimal_window_cc6.exe)
 floor=$(z $build/tests/bench/status_floor.exe)
 standin=$(z $build/tests/stand_in_encoder/tolvane_stand_in.exe)
-run() { wine "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+run() { wine_run "$bench" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 value() { sed -n "s/^$1 //p"; }
 
-wine "$bench" startup "$tool" 3 >/dev/null 2>&1 || true # warm the caches
+wine_run "$bench" startup "$tool" 3 >/dev/null 2>&1 || true # warm the caches
 startup=$(run startup-against "$tool" "$minimal" "$minimal_cc6" 31)
 memory=$(run memory "$tool")
 minimal_memory=$(run memory "$minimal")
