@@ -32,22 +32,7 @@ namespace Sse2Scan {
 namespace {
 
 // Bit i set where text[i] is `c`, for the 16 characters at `text`; `c` must
-// lie below 0x7F.
-//
-// SSE2 compares 16 bytes at once, but 16 wchar_t take 32 bytes (Windows,
-// UTF-16) or 64 (Linux, UTF-32). So the characters are first narrowed to one
-// byte each with signed saturation: _mm_packs_epi32 turns 32-bit values into
-// 16-bit ones, _mm_packs_epi16 16-bit values into bytes, and each clamps a
-// value that does not fit to the nearest one that does. A character below
-// 0x80 keeps its value; every other becomes 0x7F (0x80 to 0x7FFF, and
-// anything larger in UTF-32) or 0x80 (0x8000 to 0xFFFF, negative as 16-bit
-// values). Neither is below 0x7F, so no other character can equal `c` after
-// the narrowing: U+010D does not turn into a CR, nor U+2020 into a blank, as
-// keeping only the low byte would make them. _mm_cmpeq_epi8 then sets the
-// bytes equal to `c` to 0xFF, and _mm_movemask_epi8 gathers the top bit of
-// each byte into bit i of the result.
-//
-// Reads exactly the 16 characters at `text`, unaligned.
+// lie below 0x7F (see Narrowed16).
 uint32_t Matches16(const wchar_t* text, char c) {
     return static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(Narrowed16(text), _mm_set1_epi8(c))));

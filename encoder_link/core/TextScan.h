@@ -1,7 +1,7 @@
 #pragma once
 // The two scans that framing and parsing make over received text: where the
-// next CR LF is, and which characters of a line are blanks and colons. Each comes twice,
-// with the same answers (TextScan.cpp):
+// next CR LF is, and which characters of a line are blanks and colons. Each
+// comes twice, with the same answers (TextScan.cpp):
 //
 //   PlainScan  one character at a time: the reference, and what builds
 //              without SSE2 use;
@@ -38,10 +38,23 @@ WordMarks MarksOf16(std::wstring_view line, std::size_t from);
 
 #ifdef TOLVANE_SSE2
 namespace Sse2Scan {
-// The 16 characters at `text` narrowed to one byte each with signed
-// saturation, so that a character below 0x80 keeps its value and every other
-// becomes 0x7F or 0x80, which no compared character equals (TextScan.cpp).
-// Reads exactly those 16 characters, unaligned.
+// The 16 characters at `text` narrowed to one byte each, for comparing with
+// a character below 0x7F.
+//
+// SSE2 compares 16 bytes at once, but 16 wchar_t take 32 bytes (Windows,
+// UTF-16) or 64 (Linux, UTF-32). So the characters are first narrowed to one
+// byte each with signed saturation: _mm_packs_epi32 turns 32-bit values into
+// 16-bit ones, _mm_packs_epi16 16-bit values into bytes, and each clamps a
+// value that does not fit to the nearest one that does. A character below
+// 0x80 keeps its value; every other becomes 0x7F (0x80 to 0x7FFF, and
+// anything larger in UTF-32) or 0x80 (0x8000 to 0xFFFF, negative as 16-bit
+// values). Neither is below 0x7F, so no other character can equal a compared
+// one after the narrowing: U+010D does not turn into a CR, nor U+2020 into a
+// blank, as keeping only the low byte would make them. _mm_cmpeq_epi8 then
+// sets the bytes equal to the character to 0xFF, and _mm_movemask_epi8
+// gathers the top bit of each byte into bit i of a mask.
+//
+// Reads exactly the 16 characters at `text`, unaligned.
 inline __m128i Narrowed16(const wchar_t* text) {
     const __m128i* at = reinterpret_cast<const __m128i*>(text);
     if constexpr (sizeof(wchar_t) == 2) {
