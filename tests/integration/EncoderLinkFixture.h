@@ -6,6 +6,7 @@
 // does.
 
 #include "encoder_link/EncoderLink.h"
+#include "encoder_link/core/EncodeError.h"
 
 #include "FileContent.h"
 #include "StandInBuilds.h"
@@ -34,6 +35,28 @@ inline bool ReadLinesCopied(EncoderLink& link, Lines& lines) {
         lines.assign(views.begin(), views.end());
     }
     return more;
+}
+
+// A link's failure as a test's message, with the system's last error:
+// GoogleTest can only call an EncodeError an unknown exception.
+inline std::string Described(const EncodeError& error) {
+    const DWORD lastError = ::GetLastError();
+    std::string description;
+    for (const wchar_t c : error.Description) {
+        description += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return description + " (error " + std::to_string(lastError) + ")";
+}
+
+// A start, or why it failed.
+inline ::testing::AssertionResult Starts(EncoderLink& link, const std::wstring& exe,
+                                         const std::wstring& script) {
+    try {
+        link.StartEncoder(exe, script, L"-x l");
+        return ::testing::AssertionSuccess();
+    } catch (const EncodeError& error) {
+        return ::testing::AssertionFailure() << "the start failed: " << Described(error);
+    }
 }
 
 // Only to avoid hanging: a healthy run of the stand-in ends within seconds.

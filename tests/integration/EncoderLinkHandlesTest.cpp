@@ -31,6 +31,22 @@ AutoCloseHandle HandleInChild(HANDLE child, HANDLE value) {
     return AutoCloseHandle(copy);
 }
 
+// Whether two handles are of one object, asked of the system (Windows 10 and
+// later, and Wine; the tests run on no older Windows).
+bool SameObject(HANDLE first, HANDLE second) {
+    using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+    const HMODULE kernelBase = ::GetModuleHandleW(L"kernelbase.dll");
+    const auto compare = kernelBase == nullptr
+                             ? nullptr
+                             : reinterpret_cast<Compare>(reinterpret_cast<void*>(
+                                   ::GetProcAddress(kernelBase, "CompareObjectHandles")));
+    if (compare == nullptr) {
+        ADD_FAILURE() << "CompareObjectHandles is missing";
+        return false;
+    }
+    return compare(first, second) != FALSE;
+}
+
 TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     EncoderLink link;
     link.StartEncoder(StandInPath(), Script("window\r\nwait-close\r\n"), L"-x l");
@@ -52,19 +68,18 @@ TEST_F(EncoderLinkTest, OnlyTheWriteEndIsInherited) {
     }
     EXPECT_EQ(lines, Lines{L"PROBE"});
 
-    // At the read end's value the child holds nothing, or nothing of this pipe.
-    // Which of the two depends on the read end's value, that is on how many
-    // handles the tests before this one left in this process: the X that the
-    // child's handle must not see goes into the pipe either way.
+    // At the read end's value the child holds nothing, or another object:
+    // which, depends on how many handles the tests before this one left in
+    // this process. (Whether the child's handle sees what is written cannot
+    // tell: the link's own read, always under way, takes it first.)
     AutoCloseHandle childReadEnd = HandleInChild(link.Process(), link.hReadPipe());
-    ASSERT_TRUE(::WriteFile(link.hWritePipe(), "X", 1, &written, nullptr));
     if (childReadEnd) {
-        DWORD waiting = 0;
-        const bool seesThisPipe =
-            ::PeekNamedPipe(childReadEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
-            waiting > 0;
-        EXPECT_FALSE(seesThisPipe) << "the encoder holds the tool's read end";
+        EXPECT_FALSE(SameObject(childReadEnd.get(), link.hReadPipe()))
+            << "the encoder holds the tool's read end";
     }
+    // And its own handle at the write end's value is the write end itself.
+    EXPECT_TRUE(SameObject(childWriteEnd.get(), link.hWritePipe()));
+    ASSERT_TRUE(::WriteFile(link.hWritePipe(), "X", 1, &written, nullptr));
 
     link.RequestEncoderClose(window);
     ReadAllLines(link);
@@ -213,24 +228,6 @@ TEST_F(EncoderLinkTest, OnlyTheToolsUserAndSystemMayOpenThePipe) {
 }
 
 // --- Handles left behind -------------------------------------------------------------------
-
-// A start, or why it failed with the system's last error: GoogleTest can
-// only call an EncodeError an unknown exception.
-::testing::AssertionResult Starts(EncoderLink& link, const std::wstring& exe,
-                                  const std::wstring& script) {
-    try {
-        link.StartEncoder(exe, script, L"-x l");
-        return ::testing::AssertionSuccess();
-    } catch (const EncodeError& error) {
-        const DWORD lastError = ::GetLastError();
-        std::string description;
-        for (const wchar_t c : error.Description) {
-            description += c < 0x80 ? static_cast<char>(c) : '?';
-        }
-        return ::testing::AssertionFailure()
-               << "the start failed: " << description << " (error " << lastError << ")";
-    }
-}
 
 TEST_F(EncoderLinkTest, RunsLeaveNoHandlesBehind) {
     const std::wstring script = Script("write ENC_START 1 10\r\nwrite ENC_END\r\n");

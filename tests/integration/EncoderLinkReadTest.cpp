@@ -242,8 +242,12 @@ TEST_F(EncoderLinkTest, LastLineWrittenRightBeforeTheExitIsNeverLost) {
     Preempter busyMachine(::GetCurrentThreadId());
     for (int run = 0; run < 50; ++run) {
         EncoderLink link;
-        link.StartEncoder(StandInPath(), script, L"-x l");
-        ASSERT_EQ(ReadAllLines(link, 0), Lines{L"ENC_END"}) << "run " << run;
+        ASSERT_TRUE(Starts(link, StandInPath(), script)) << "run " << run;
+        try {
+            ASSERT_EQ(ReadAllLines(link, 0), Lines{L"ENC_END"}) << "run " << run;
+        } catch (const EncodeError& error) {
+            FAIL() << "run " << run << ": the reading failed: " << Described(error);
+        }
     }
 }
 
