@@ -1,5 +1,6 @@
 #include "drop_window/TaskbarButton.h"
 
+#include "win32/OleLibrary.h"
 #include "win32/SystemLibrary.h"
 
 #include <cmath>
@@ -24,8 +25,8 @@ bool AllowTaskbarButtonCreated(HWND window) {
 }
 
 HRESULT CreateTaskbarList(ITaskbarList3** list) {
-    return ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                              reinterpret_cast<void**>(list));
+    return Ole::CreateInstance(CLSID_TaskbarList, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                               reinterpret_cast<void**>(list));
 }
 
 Win32TaskbarButton::Win32TaskbarButton(TaskbarListSource source) : source_(std::move(source)) {}

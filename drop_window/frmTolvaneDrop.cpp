@@ -6,6 +6,7 @@
 #include "drop_window/core/WindowText.h"
 #include "win32/AnsiConversion.h"
 #include "win32/Dpi.h"
+#include "win32/OleLibrary.h"
 #include "win32/SystemQueries.h"
 #include "win32/WindowHelpers.h"
 
@@ -68,7 +69,7 @@ bool frmTolvaneDrop::Create(HINSTANCE instance, int showCommand) {
 
 void frmTolvaneDrop::AcceptDrops() {
     if (!dropRegistered_) {
-        dropRegistered_ = ::RegisterDragDrop(hwnd_, &dropTarget_) == S_OK;
+        dropRegistered_ = Ole::RegisterDragDrop(hwnd_, &dropTarget_) == S_OK;
     }
 }
 
@@ -174,7 +175,7 @@ LRESULT frmTolvaneDrop::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         // running) everything goes now, not once the run's loop unwinds.
         run_.EndRun();
         if (dropRegistered_) {
-            ::RevokeDragDrop(hwnd_);
+            Ole::RevokeDragDrop(hwnd_);
             dropRegistered_ = false;
         }
         ::KillTimer(hwnd_, tmrStartEncode);

@@ -2,6 +2,7 @@
 
 #include "progress_bar/ProgressBar.h"
 #include "progress_bar/core/BarValue.h"
+#include "win32/OleLibrary.h"
 #include "win32/ScopedWin32.h"
 #include "win32/SystemLibrary.h"
 
@@ -198,7 +199,7 @@ class AccessibleBar final : public IAccessible {
 
   private:
     static HRESULT Answer(const wchar_t* text, BSTR* out) {
-        *out = ::SysAllocString(text);
+        *out = Ole::AllocString(text);
         return *out != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 

@@ -2,6 +2,8 @@
 // Owners for the Win32 resources of the whole program: each releases exactly
 // what it holds, once. reset() closes only what is set, then zeroes it.
 
+#include "win32/OleLibrary.h"
+
 #include <ole2.h>
 #include <windows.h>
 
@@ -188,7 +190,7 @@ class ScopedStgMedium {
     ScopedStgMedium() = default;
     ~ScopedStgMedium() {
         if (held_) {
-            ::ReleaseStgMedium(&medium_);
+            Ole::ReleaseStgMedium(&medium_);
         }
     }
     ScopedStgMedium(const ScopedStgMedium&) = delete;
@@ -206,13 +208,14 @@ class ScopedStgMedium {
     bool held_ = false;
 };
 
-// OLE on this thread for the scope: OleInitialize, then OleUninitialize if it worked.
+// OLE on this thread for the scope: OleInitialize, then OleUninitialize if it
+// worked (through OleLibrary, which loads OLE at the first).
 class ScopedOleInitialize {
   public:
-    ScopedOleInitialize() : result_(::OleInitialize(nullptr)) {}
+    ScopedOleInitialize() : result_(Ole::Initialize()) {}
     ~ScopedOleInitialize() {
         if (SUCCEEDED(result_)) {
-            ::OleUninitialize();
+            Ole::Uninitialize();
         }
     }
     ScopedOleInitialize(const ScopedOleInitialize&) = delete;

@@ -1,12 +1,14 @@
-# Fails unless the executable imports only DLLs that every Windows has, and
-# its header asks for address space layout randomisation, data execution
+# Fails unless the executable imports only DLLs that every Windows has, none
+# of those it loads at their first use (OLE's: a shorter start), and its
+# header asks for address space layout randomisation, data execution
 # prevention and no terminal-server compatibility shims.
 # cmake -DEXE=TolvaneDrop.exe -DOBJDUMP=i686-w64-mingw32-objdump -P CheckImports.cmake
 # cmake -DEXE=TolvaneDrop.exe -DDUMPBIN=dumpbin.exe -P CheckImports.cmake (MSVC)
 cmake_minimum_required(VERSION 3.16)
 set(SYSTEM_DLLS
-    kernel32.dll user32.dll gdi32.dll shell32.dll ole32.dll oleaut32.dll version.dll
+    kernel32.dll user32.dll gdi32.dll shell32.dll version.dll
     msvcrt.dll advapi32.dll comctl32.dll uxtheme.dll shlwapi.dll)
+set(LATE_DLLS ole32.dll oleaut32.dll)
 if(DUMPBIN)
     # dumpbin names each DLL on a line of its own, indented by four, above its
     # functions; the header gives the characteristics as "8140 DLL characteristics".
@@ -35,6 +37,9 @@ foreach(line IN LISTS lines)
     string(REPLACE "DLL Name: " "" dll "${line}")
     string(STRIP "${dll}" dll)
     string(TOLOWER "${dll}" dll)
+    if(dll IN_LIST LATE_DLLS)
+        message(FATAL_ERROR "${EXE} imports ${dll}, which it loads at its first use")
+    endif()
     if(NOT dll IN_LIST SYSTEM_DLLS)
         message(FATAL_ERROR "${EXE} imports ${dll}, which is not a system DLL")
     endif()
