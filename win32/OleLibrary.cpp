@@ -50,8 +50,7 @@ HRESULT RevokeDragDrop(HWND window) noexcept {
 }
 
 void ReleaseStgMedium(STGMEDIUM* medium) noexcept {
-    const auto releaseStgMedium =
-        Ole32Function<void(WINAPI*)(STGMEDIUM*)>("ReleaseStgMedium");
+    const auto releaseStgMedium = Ole32Function<void(WINAPI*)(STGMEDIUM*)>("ReleaseStgMedium");
     if (releaseStgMedium != nullptr) {
         releaseStgMedium(medium);
     }

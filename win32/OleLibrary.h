@@ -15,8 +15,8 @@
 
 namespace Ole {
 
-HRESULT Initialize() noexcept;  // OleInitialize(nullptr)
-void Uninitialize() noexcept;   // OleUninitialize
+HRESULT Initialize() noexcept; // OleInitialize(nullptr)
+void Uninitialize() noexcept;  // OleUninitialize
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target) noexcept;
 HRESULT RevokeDragDrop(HWND window) noexcept;
 void ReleaseStgMedium(STGMEDIUM* medium) noexcept;

@@ -166,6 +166,17 @@ bool WindowAnswers(uint32_t window, DWORD timeoutMs) {
                                  0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
+// What a held encoder wrote before its pause is read, a read at a time; then
+// it writes nothing more, to the pipe or to its tick file, and still runs.
+void ExpectHeld(EncoderLink& link, const std::wstring& tick) {
+    while (LinesCome(link, 200)) {
+    }
+    const std::optional<std::string> before = ReadWholeFile(tick);
+    EXPECT_FALSE(LinesCome(link, 500));
+    EXPECT_EQ(ReadWholeFile(tick), before);
+    EXPECT_TRUE(link.IsEncoderRunning());
+}
+
 // A pause that takes hold of nothing says so: here an encoder that has
 // exited, which the run may not have noticed yet, and neither a debugger nor
 // a suspension can hold.
@@ -217,12 +228,7 @@ TEST_F(EncoderLinkTest, PauseHoldsTheEncoderAsItsDebuggerWhereItCanAndLetsGoAtEv
             EXPECT_EQ(HasDebugger(link.Process()), asDebugger);
             EXPECT_TRUE(link.SuspendEncoder()); // held already: nothing changes
             EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), way);
-            while (LinesCome(link, 200)) {
-            }
-            const std::optional<std::string> before = ReadWholeFile(tick);
-            EXPECT_FALSE(LinesCome(link, 500));
-            EXPECT_EQ(ReadWholeFile(tick), before);
-            EXPECT_TRUE(link.IsEncoderRunning());
+            ExpectHeld(link, tick);
 
             link.ResumeEncoder();
             EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::None);
@@ -365,13 +371,7 @@ TEST_F(EncoderLinkTest, PauseSuspendsEveryThreadOfTheEncoderAndNoOther) {
     EXPECT_EQ(EncoderLinkAccess::PauseWayTaken(link), PauseWay::Suspension);
     EXPECT_TRUE(AllAre(SuspendCounts(processId), true));
     EXPECT_TRUE(AllAre(SuspendCounts(otherId), false));
-    // What it wrote before is read, a read at a time; then it writes nothing more.
-    while (LinesCome(link, 200)) {
-    }
-    const std::optional<std::string> before = ReadWholeFile(tick);
-    EXPECT_FALSE(LinesCome(link, 500));
-    EXPECT_EQ(ReadWholeFile(tick), before);
-    EXPECT_TRUE(link.IsEncoderRunning());
+    ExpectHeld(link, tick);
 
     link.ResumeEncoder();
     EXPECT_TRUE(AllAre(SuspendCounts(processId), false));
