@@ -112,6 +112,9 @@ class EncodeRun {
     // A pause that failed is said in a box, over an encoder that runs on.
     RunAction PauseEncoder();
     void ResumeEncoder();
+    // The encoder resumed, so the system stays awake while it still runs;
+    // what the window shows is the caller's.
+    void LetEncoderWork();
 
     // The boxes (RunBoxes.cpp).
     enum class Box { EncoderError, RunFailure, Info };

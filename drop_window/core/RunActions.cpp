@@ -63,12 +63,8 @@ RunAction EncodeRun::CarryEncoderAction(RunAction action) {
         ResumeEncoder();
         return RunAction::None;
     case RunAction::ResumeForSessionQuery:
-        // It works again, so the system stays awake; the window still shows
-        // the user's pause.
-        encoder_.ResumeEncoder();
-        if (!encoderGone_) {
-            holds_.KeepAwake(keepAwakeReason_);
-        }
+        // The window still shows the user's pause.
+        LetEncoderWork();
         window_.ArmSessionQueryTimer();
         return RunAction::None;
     case RunAction::ApplyPriority:
@@ -94,11 +90,15 @@ RunAction EncodeRun::PauseEncoder() {
 }
 
 void EncodeRun::ResumeEncoder() {
+    LetEncoderWork();
+    window_.ShowPaused(false);
+}
+
+void EncodeRun::LetEncoderWork() {
     encoder_.ResumeEncoder();
     if (!encoderGone_) {
         holds_.KeepAwake(keepAwakeReason_);
     }
-    window_.ShowPaused(false);
 }
 
 RunAction EncodeRun::RequestEncoderClose() {
